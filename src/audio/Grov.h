@@ -1,0 +1,30 @@
+#pragma once
+#include "audio/Extended.h"
+#include "audio/UWavFmt.h"
+#include <cstdint>
+#include <string>
+
+// The grid every stored or compared time lies on: multiples of 1/11025 s.
+constexpr Extended GridRate = 11025.0L;
+
+// Rounds a time to whole frames of Fmt (half a frame rounds up) and returns their bytes.
+uint32_t SecToByte(const TWavFmt& Fmt, Extended s);
+// Seconds of the whole frames in b bytes; 0 for a format without frames (block align 0).
+Extended ByteToSec(uint32_t b, const TWavFmt& Fmt);
+// Puts a time on the grid: the grid point at or below it, unless it is within 0.00001 of a
+// step below the next one.
+Extended QuantizeSec(Extended s);
+// Cuts the field before the first comma off Text into Token, trimmed of characters <= 32.
+// Without a comma Token becomes empty and Text stays.
+void CutToken(std::string& Text, std::string& Token);
+
+struct TRect {
+    int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+    bool operator==(const TRect&) const = default;
+};
+struct TPoint {
+    int32_t X = 0, Y = 0;
+    bool operator==(const TPoint&) const = default;
+};
+
+TRect ClampRect(TRect R, const TRect& Bounds);

@@ -1,0 +1,72 @@
+#pragma once
+#include "audio/Extended.h"
+#include "audio/Grov.h"
+#include "audio/TCanvas.h"
+#include "audio/UWavFmt.h"
+#include "audio/WaveStreem.h"
+#include <cstdint>
+#include <string>
+
+constexpr uint32_t ScratchBufferSize = 1764000;
+
+// Process-wide state of the clip unit: created at start before any window, freed at the end.
+extern TSourceList* SourceList;
+extern uint8_t* ScratchBuffer;
+void CreateClipUnit();
+void FreeClipUnit();
+// Creates the registry and scratch buffer for the lifetime of one scope (main, a test).
+class TClipUnitScope {
+public:
+    TClipUnitScope() { CreateClipUnit(); }
+    ~TClipUnitScope() { FreeClipUnit(); }
+    TClipUnitScope(const TClipUnitScope&) = delete;
+    TClipUnitScope& operator=(const TClipUnitScope&) = delete;
+};
+
+// Finds the source of FileName in the registry, or opens a new one and appends it.
+TWavStream* FindOrOpenSource(const std::string& FileName);
+
+// One clip: a span of a source (or silence) with a volume ramp and a balance ramp.
+class TOnsetu {
+public:
+    TOnsetu();
+
+    Extended Start = 0;
+    Extended Length = 0;
+    TWavStream* Source = nullptr; // not owned
+    Extended SecPerPixel = 0.01L;
+    uint8_t VolumeStart = 255;
+    uint8_t VolumeEnd = 255;
+    int8_t BalanceStart = 0;
+    int8_t BalanceEnd = 0;
+    TWavFmt PeakFmt;
+
+    void SetSource(TWavStream* NewSource);
+    void SetStart(Extended x);
+    void SetLength(Extended x);
+    void SetSpan(Extended s, Extended l);
+    void SetScale(Extended Scale) { SecPerPixel = Scale; }
+    void Assign(const TOnsetu* Other);
+
+    void ToText(std::string& Text) const;
+    std::string ToText() const {
+        std::string s;
+        ToText(s);
+        return s;
+    }
+    // Throws EConvertError for a field that is not a number.
+    void FromText(const std::string& Record);
+
+    // Writes a span of the clip into Buffer in Target's format, with volume and balance.
+    Extended Render(uint8_t* Buffer, const TWavFmt& Target, Extended Offset, Extended Len);
+    void Draw(TCanvas& Canvas, TRect Rect, Extended Offset, uint8_t WaveHeight,
+              uint8_t VolumeBottom, uint8_t BalanceBottom, uint8_t LaneHeight);
+};
+
+// Real numbers of records: at most 15 significant digits, "." as the point, fixed notation
+// (exponent notation below 0.00001).
+std::string FormatRecordReal(Extended x);
+// Parses an optional sign, digits, an optional fraction and exponent; throws EConvertError.
+Extended ParseRecordReal(const std::string& Text);
+// Parses an optional sign and decimal digits; throws EConvertError.
+int64_t ParseRecordInt(const std::string& Text);

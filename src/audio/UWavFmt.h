@@ -1,0 +1,61 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// The 18-byte PCM format record as it stands in a WAV file, little-endian, no padding.
+#pragma pack(push, 1)
+struct WaveFormatEx {
+    uint16_t wFormatTag;
+    uint16_t nChannels;
+    uint32_t nSamplesPerSec;
+    uint32_t nAvgBytesPerSec;
+    uint16_t nBlockAlign;
+    uint16_t wBitsPerSample;
+    uint16_t cbSize;
+};
+#pragma pack(pop)
+static_assert(sizeof(WaveFormatEx) == 18);
+
+// One PCM format. Stores any values unchecked; the derived fields follow the settable ones.
+class TWavFmt {
+public:
+    TWavFmt();
+
+    uint16_t nChannels() const { return Rec.nChannels; }
+    uint32_t nSamplesPerSec() const { return Rec.nSamplesPerSec; }
+    uint16_t wBitsPerSample() const { return Rec.wBitsPerSample; }
+    uint16_t nBlockAlign() const { return Rec.nBlockAlign; }
+    uint32_t nAvgBytesPerSec() const { return Rec.nAvgBytesPerSec; }
+
+    void SetChannels(uint16_t value);
+    void SetSamplesPerSec(uint32_t value);
+    void SetBitsPerSample(uint16_t value);
+
+    // Writes channels, then rate, then width of Other through the setters.
+    void Assign(const TWavFmt& Other);
+
+    const WaveFormatEx& Record() const { return Rec; }
+    // The record in file byte order (little-endian), whatever the host.
+    void WriteRecord(uint8_t* Dest) const;
+
+private:
+    void UpdateDerived();
+    WaveFormatEx Rec{};
+};
+
+// Writes the 42 bytes of a RIFF/WAVE header up to and including the "data" id;
+// the caller writes the data size right after. Returns 42.
+size_t WriteWaveHeader(const TWavFmt& Fmt, uint8_t* Dest, uint32_t DataSize);
+
+// Little-endian helpers shared by the header writer and the WAV reader.
+inline void PutLE16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void PutLE32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+inline uint16_t GetLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t GetLE32(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}

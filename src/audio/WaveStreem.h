@@ -1,0 +1,98 @@
+#pragma once
+#include "audio/Extended.h"
+#include "audio/UWavFmt.h"
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+constexpr uint32_t InitialReadBufferSize = 1764000; // ten seconds of 44,100 Hz 16-bit stereo
+
+extern const char* const MsgNotWave;        // "このファイルはWAVEファイルではありません."
+extern const char* const MsgUnsupportedFmt; // "この形式のファイルには対応しておりません."
+
+// Where Open's refusals go. The application sets it to show the toolkit's warning box;
+// audio/ itself opens no window. Without a handler the text goes to standard error.
+using TWarningHandler = std::function<void(const std::string& Message)>;
+void SetOpenWarningHandler(TWarningHandler Handler);
+void ShowOpenWarning(const std::string& Message);
+
+// A read-only file descriptor that closes itself.
+class TFileHandle {
+public:
+    TFileHandle() = default;
+    explicit TFileHandle(int Fd) : Fd(Fd) {}
+    TFileHandle(TFileHandle&& Other) noexcept : Fd(Other.Release()) {}
+    TFileHandle& operator=(TFileHandle&& Other) noexcept;
+    ~TFileHandle();
+    int Get() const { return Fd; }
+    explicit operator bool() const { return Fd >= 0; }
+    int Release() {
+        int f = Fd;
+        Fd = -1;
+        return f;
+    }
+
+private:
+    int Fd = -1;
+};
+
+// One WAV file, opened read-only and kept open while the source lives. Never written.
+class TWavStream {
+public:
+    TWavStream();
+    ~TWavStream();
+    TWavStream(const TWavStream&) = delete;
+    TWavStream& operator=(const TWavStream&) = delete;
+
+    TWavFmt Fmt;
+    std::string FileName;
+    uint32_t DataSize = 0;
+    Extended Length = 0;
+    TFileHandle FileStream;
+    uint32_t DataOffset = 0;
+    std::vector<uint8_t> ReadBuffer;
+    uint32_t ReadBufferSize = InitialReadBufferSize;
+
+    // Accepts and parses a WAV file; refusals are shown through the warning handler and
+    // leave the source as it was. Throws EFOpenError when the file exists but can't be read.
+    void Open(const std::string& Name);
+
+    uint32_t SecToByte(Extended s) const;
+    Extended ByteToSec(uint32_t b) const;
+
+    // Reads a span of the source converted into Target; returns the seconds read.
+    Extended ReadSpan(uint8_t* Buffer, const TWavFmt& Target, Extended Start, Extended Len);
+
+    // Whether Path names the very file this source holds (same device and inode), so that
+    // nothing ever creates or truncates a source file under another name.
+    bool IsSameFile(const std::string& Path) const;
+
+private:
+    std::mutex ReadLock; // one read of this source at a time (GUI thread and sound worker)
+    dev_t FileDevice = 0;
+    ino_t FileInode = 0;
+};
+
+// The process-wide registry of sources. Owns them; lookups compare file names exactly.
+class TSourceList {
+public:
+    size_t Count() const { return Items.size(); }
+    TWavStream* operator[](size_t i) const { return Items[i].get(); }
+    // The last entry whose FileName equals Name, or null.
+    TWavStream* Find(const std::string& Name) const;
+    TWavStream* Append(std::unique_ptr<TWavStream> Source);
+    // Frees the entry and leaves its slot empty until Prune.
+    void Free(size_t i) { Items[i].reset(); }
+    // Removes the empty slots, keeping the order of the others.
+    void Prune();
+    // Frees every entry, first to last.
+    void FreeAll();
+    ~TSourceList() { FreeAll(); }
+
+private:
+    std::vector<std::unique_ptr<TWavStream>> Items;
+};
