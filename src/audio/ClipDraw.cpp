@@ -1,1 +1,81 @@
-// ClipDraw
+// Drawing a clip's part of a lane: per-column peaks and the two envelopes.
+#include "audio/UOnsetu.h"
+#include <algorithm>
+#include <utility>
+
+namespace {
+int32_t ToInt32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+} // namespace
+
+void TOnsetu::Draw(TCanvas& Canvas, TRect Rect, Extended Offset, uint8_t WaveHeight,
+                   uint8_t VolumeBottom, uint8_t BalanceBottom, uint8_t LaneHeight) {
+    TRect R = Rect;
+    if (R.Right < R.Left) std::swap(R.Left, R.Right);
+    const int32_t x0 = R.Left, y0 = R.Top;
+    int64_t W = int64_t(R.Right) - x0;
+    if (Offset + W * SecPerPixel > Length) {
+        R.Right = ToInt32(x0 + Trunc((Length - Offset) / SecPerPixel + 0.5L));
+        W = int64_t(R.Right) - x0;
+    }
+    const int32_t x1 = R.Right;
+
+    if (!Source) {
+        Canvas.SetBrushColor(clBtnFace);
+        Canvas.FillRect(R);
+        return;
+    }
+    // A source clip of no length (its file was refused) has nothing to show.
+    if (Length <= 0) return;
+
+    Canvas.SetBrushColor(clBlack);
+    Canvas.FillRect(R);
+    Canvas.SetPenMode(TPenMode::Copy);
+    Canvas.SetPenColor(clYellow);
+
+    Canvas.SetBrushColor(clBtnFace);
+    Canvas.FillRect({x0, y0 + WaveHeight, x1, y0 + WaveHeight + 1});
+    Canvas.FillRect({x0, y0 + VolumeBottom, x1, y0 + VolumeBottom + 1});
+    Canvas.FillRect({x0, y0 + BalanceBottom, x1, y0 + LaneHeight});
+
+    const Extended span = std::min(SecPerPixel, 0.01L);
+    for (int64_t i = 0; i <= W; ++i) {
+        const Extended t = QuantizeSec(Offset + i * SecPerPixel);
+        const Extended secs = Render(ScratchBuffer, PeakFmt, t, span);
+        const int64_t n = Trunc(secs * 11025);
+        uint8_t hi = 0, lo = 255;
+        for (int64_t k = 0; k < n; ++k) {
+            hi = std::max(hi, ScratchBuffer[k]);
+            lo = std::min(lo, ScratchBuffer[k]);
+        }
+        if (n > 0) {
+            const int32_t x = ToInt32(x0 + i);
+            Canvas.MoveTo(x, y0 + (hi * WaveHeight) / 255);
+            Canvas.LineTo(x, y0 + (lo * WaveHeight) / 255 - 1); // the far row included
+        }
+    }
+
+    const Extended tEnd = Offset + W * SecPerPixel;
+    const int h = VolumeBottom - WaveHeight;
+    const int dv = VolumeEnd - VolumeStart;
+    const int64_t e0 = (Trunc(dv * Offset / Length + VolumeStart) * h) / 256;
+    const int64_t e1 = (Trunc(dv * tEnd / Length + VolumeStart) * h) / 256;
+    Canvas.SetBrushColor(clAqua);
+    Canvas.SetPenColor(clAqua);
+    const int32_t vb = y0 + VolumeBottom;
+    const TPoint volume[] = {
+        {x0, ToInt32(vb - e0)}, {x1, ToInt32(vb - e1)}, {x1, vb}, {x0, vb}};
+    Canvas.Polygon(volume);
+
+    const int hb = BalanceBottom - VolumeBottom;
+    const int db = BalanceEnd - BalanceStart;
+    const int32_t m = y0 + (BalanceBottom + VolumeBottom) / 2;
+    const int64_t c0 = (Trunc(db * Offset / Length + BalanceStart) * hb) / 256 + hb / 2;
+    const int64_t c1 = (Trunc(db * tEnd / Length + BalanceStart) * hb) / 256 + hb / 2;
+    Canvas.SetBrushColor(clRed);
+    Canvas.SetPenColor(clRed);
+    const int32_t bb = y0 + BalanceBottom;
+    const TPoint balance[] = {{x0, ToInt32(bb - c0)}, {x1, ToInt32(bb - c1)}, {x1, m}, {x0, m}};
+    Canvas.Polygon(balance);
+}

@@ -1,1 +1,149 @@
-// ReadSpan
+// Reading a span of a source into another format: rate by picking the source frame at or
+// before each target instant, channels and width by fixed integer formulas.
+#include "audio/Grov.h"
+#include "audio/WaveStreem.h"
+#include <cerrno>
+#include <unistd.h>
+
+namespace {
+
+inline int32_t S16(const uint8_t* p) { return static_cast<int16_t>(GetLE16(p)); }
+inline void PutS16(uint8_t* p, int32_t v) { PutLE16(p, static_cast<uint16_t>(v)); }
+
+// Source frame j of target frame i is (i * SrcRate) div DstRate. Stepping by the quotient
+// and carrying the remainder gives the same j without a 64-bit division per frame.
+template <unsigned SrcAlign, unsigned DstAlign, class Convert>
+void ConvertFrames(const uint8_t* Src, uint8_t* Dst, uint64_t Frames, uint32_t SrcRate,
+                   uint32_t DstRate, Convert Conv) {
+    const uint64_t step = SrcRate / DstRate;
+    const uint32_t carry = SrcRate % DstRate;
+    uint64_t j = 0;
+    uint32_t rem = 0;
+    for (uint64_t i = 0; i < Frames; ++i) {
+        Conv(Src + j * SrcAlign, Dst + i * DstAlign);
+        j += step;
+        rem += carry;
+        if (rem >= DstRate) {
+            rem -= DstRate;
+            ++j;
+        }
+    }
+}
+
+void Convert(const TWavFmt& From, const TWavFmt& To, const uint8_t* S, uint8_t* D,
+             uint64_t Frames) {
+    const uint32_t sr = From.nSamplesPerSec(), dr = To.nSamplesPerSec();
+    if (dr == 0) return;
+    const auto key = [](const TWavFmt& f) { return f.nChannels() * 100 + f.wBitsPerSample(); };
+    // Keys: 108 mono 8, 116 mono 16, 208 stereo 8, 216 stereo 16.
+    switch (key(From) * 1000 + key(To)) {
+    case 108108:
+        return ConvertFrames<1, 1>(S, D, Frames, sr, dr, [](auto s, auto d) { d[0] = s[0]; });
+    case 108116:
+        return ConvertFrames<1, 2>(S, D, Frames, sr, dr,
+                                   [](auto s, auto d) { PutS16(d, (s[0] - 128) * 256); });
+    case 108208:
+        return ConvertFrames<1, 2>(S, D, Frames, sr, dr, [](auto s, auto d) {
+            d[0] = s[0];
+            d[1] = s[0];
+        });
+    case 108216:
+        return ConvertFrames<1, 4>(S, D, Frames, sr, dr, [](auto s, auto d) {
+            const int32_t v = (s[0] - 128) * 256;
+            PutS16(d, v);
+            PutS16(d + 2, v);
+        });
+    case 116108:
+        return ConvertFrames<2, 1>(S, D, Frames, sr, dr, [](auto s, auto d) {
+            d[0] = static_cast<uint8_t>(S16(s) / 256 + 128);
+        });
+    case 116116:
+        return ConvertFrames<2, 2>(S, D, Frames, sr, dr, [](auto s, auto d) {
+            d[0] = s[0];
+            d[1] = s[1];
+        });
+    case 116208:
+        return ConvertFrames<2, 2>(S, D, Frames, sr, dr, [](auto s, auto d) {
+            const auto v = static_cast<uint8_t>(S16(s) / 256 + 128);
+            d[0] = v;
+            d[1] = v;
+        });
+    case 116216:
+        return ConvertFrames<2, 4>(S, D, Frames, sr, dr, [](auto s, auto d) {
+            d[0] = d[2] = s[0];
+            d[1] = d[3] = s[1];
+        });
+    case 208108:
+        return ConvertFrames<2, 1>(S, D, Frames, sr, dr, [](auto s, auto d) {
+            d[0] = static_cast<uint8_t>((s[0] + s[1]) / 2);
+        });
+    case 208116:
+        return ConvertFrames<2, 2>(S, D, Frames, sr, dr, [](auto s, auto d) {
+            PutS16(d, (s[0] + s[1]) * 128 - 32768);
+        });
+    case 208208:
+        return ConvertFrames<2, 2>(S, D, Frames, sr, dr, [](auto s, auto d) {
+            d[0] = s[0];
+            d[1] = s[1];
+        });
+    case 208216:
+        return ConvertFrames<2, 4>(S, D, Frames, sr, dr, [](auto s, auto d) {
+            PutS16(d, (s[0] - 128) * 256);
+            PutS16(d + 2, (s[1] - 128) * 256);
+        });
+    case 216108:
+        return ConvertFrames<4, 1>(S, D, Frames, sr, dr, [](auto s, auto d) {
+            d[0] = static_cast<uint8_t>((S16(s) + S16(s + 2)) / 512 + 128);
+        });
+    case 216116:
+        return ConvertFrames<4, 2>(S, D, Frames, sr, dr, [](auto s, auto d) {
+            PutS16(d, (S16(s) + S16(s + 2)) / 2);
+        });
+    case 216208:
+        return ConvertFrames<4, 2>(S, D, Frames, sr, dr, [](auto s, auto d) {
+            d[0] = static_cast<uint8_t>(S16(s) / 256 + 128);
+            d[1] = static_cast<uint8_t>(S16(s + 2) / 256 + 128);
+        });
+    case 216216:
+        return ConvertFrames<4, 4>(S, D, Frames, sr, dr, [](auto s, auto d) {
+            for (int b = 0; b < 4; ++b) d[b] = s[b];
+        });
+    default:
+        return; // other channel counts or widths are not converted
+    }
+}
+
+// Reads up to Count bytes at Offset; fewer at the end of the file.
+uint32_t ReadUpTo(int Fd, uint64_t Offset, uint8_t* Dest, uint32_t Count) {
+    uint32_t got = 0;
+    while (got < Count) {
+        const ssize_t r = pread(Fd, Dest + got, Count - got, static_cast<off_t>(Offset + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<uint32_t>(r);
+    }
+    return got;
+}
+} // namespace
+
+Extended TWavStream::ReadSpan(uint8_t* Buffer, const TWavFmt& Target, Extended Start,
+                              Extended Len) {
+    Start = QuantizeSec(Start);
+    Len = QuantizeSec(Len);
+    if (!FileStream) return 0;
+    const uint32_t s0 = SecToByte(Start);
+    const Extended len = (Start + Len <= Length) ? Len : Length - Start;
+    const uint32_t n = SecToByte(len);
+    if (s0 > SecToByte(Length)) return 0;
+
+    std::lock_guard<std::mutex> guard(ReadLock);
+    if (n > ReadBufferSize) {
+        ReadBuffer.resize(n); // on failure the buffer and its size stay as they were
+        ReadBufferSize = n;
+    }
+    const uint32_t got = ReadUpTo(FileStream.Get(), uint64_t(DataOffset) + s0, ReadBuffer.data(), n);
+    const Extended secs = ByteToSec(got);
+    const int64_t frames = Trunc(secs * Target.nSamplesPerSec() + 0.5L);
+    if (frames > 0) Convert(Fmt, Target, ReadBuffer.data(), Buffer, static_cast<uint64_t>(frames));
+    return secs;
+}

@@ -1,1 +1,88 @@
-// RecordNumbers
+// Numbers in clip records and history lines: written with at most 15 significant digits and
+// "." as the point whatever the locale, read back by a strict pattern.
+#include "audio/Errors.h"
+#include "audio/UOnsetu.h"
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+std::string FormatRecordReal(Extended x) {
+    if (x == 0) return "0";
+    if (std::isnan(x)) return "NAN";
+    if (std::isinf(x)) return x < 0 ? "-INF" : "INF";
+
+    char buf[64];
+    // d.dddddddddddddde±x: fifteen significant digits, correctly rounded.
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x),
+                                   std::chars_format::scientific, 14);
+    const std::string sci(buf, res.ptr);
+    const size_t ePos = sci.find('e');
+    std::string digits = sci.substr(0, 1) + sci.substr(2, ePos - 2);
+    const int exponent = std::atoi(sci.c_str() + ePos + 1);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+    std::string out = x < 0 ? "-" : "";
+    if (exponent < -5 || exponent >= 15) {
+        out += digits.substr(0, 1);
+        if (digits.size() > 1) out += "." + digits.substr(1);
+        out += "E" + std::to_string(exponent);
+    } else if (exponent < 0) {
+        out += "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+    } else {
+        const size_t whole = static_cast<size_t>(exponent) + 1;
+        if (digits.size() <= whole) {
+            out += digits + std::string(whole - digits.size(), '0');
+        } else {
+            out += digits.substr(0, whole) + "." + digits.substr(whole);
+        }
+    }
+    return out;
+}
+
+namespace {
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Optional sign, digits with an optional fraction, an optional exponent; nothing else.
+bool IsRealPattern(const std::string& t) {
+    size_t i = 0, n = t.size();
+    if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+    size_t mantissaDigits = 0;
+    while (i < n && IsDigit(t[i])) ++i, ++mantissaDigits;
+    if (i < n && t[i] == '.') {
+        ++i;
+        while (i < n && IsDigit(t[i])) ++i, ++mantissaDigits;
+    }
+    if (mantissaDigits == 0) return false;
+    if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+        size_t expDigits = 0;
+        while (i < n && IsDigit(t[i])) ++i, ++expDigits;
+        if (expDigits == 0) return false;
+    }
+    return i == n;
+}
+} // namespace
+
+Extended ParseRecordReal(const std::string& Text) {
+    if (!IsRealPattern(Text)) throw EConvertError::NotAFloat(Text);
+    const bool negative = Text[0] == '-';
+    const size_t from = (Text[0] == '-' || Text[0] == '+') ? 1 : 0;
+    Extended value = 0;
+    const auto res = std::from_chars(Text.data() + from, Text.data() + Text.size(), value);
+    if (res.ec != std::errc() || res.ptr != Text.data() + Text.size())
+        throw EConvertError::NotAFloat(Text);
+    return negative ? -value : value;
+}
+
+int64_t ParseRecordInt(const std::string& Text) {
+    size_t from = 0;
+    if (!Text.empty() && (Text[0] == '-' || Text[0] == '+')) from = 1;
+    if (from == Text.size()) throw EConvertError::NotAnInteger(Text);
+    for (size_t i = from; i < Text.size(); ++i)
+        if (!IsDigit(Text[i])) throw EConvertError::NotAnInteger(Text);
+    int64_t value = 0;
+    const auto res = std::from_chars(Text.data() + from, Text.data() + Text.size(), value);
+    if (res.ec != std::errc()) throw EConvertError::NotAnInteger(Text);
+    return Text[0] == '-' ? -value : value;
+}

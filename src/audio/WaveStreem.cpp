@@ -1,1 +1,191 @@
-// WaveStreem
+#include "audio/WaveStreem.h"
+#include "audio/Errors.h"
+#include "audio/Grov.h"
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const char* const MsgNotWave = "このファイルはWAVEファイルではありません.";
+const char* const MsgUnsupportedFmt = "この形式のファイルには対応しておりません.";
+
+namespace {
+TWarningHandler& WarningHandler() {
+    static TWarningHandler handler;
+    return handler;
+}
+
+// Reads exactly Count bytes at Offset; false when the file ends first or the read fails.
+bool ReadExact(int Fd, uint64_t Offset, uint8_t* Dest, size_t Count) {
+    while (Count > 0) {
+        const ssize_t got = pread(Fd, Dest, Count, static_cast<off_t>(Offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        Dest += got;
+        Offset += static_cast<uint64_t>(got);
+        Count -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+bool IdIs(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
+
+// What the header walk found, or why it refused the file.
+struct ParsedHeader {
+    const char* Refusal = nullptr;
+    WaveFormatEx Format{};
+    uint64_t DataOffset = 0;
+    uint32_t DataSize = 0;
+};
+
+// Walks the chunks after "RIFF"/"WAVE": takes the "fmt " chunk and stops at "data", skipping
+// any other chunk ("fact", "LIST", "bext", "JUNK", ...) with its pad byte when odd-sized.
+ParsedHeader ParseHeader(int Fd, uint64_t FileSize) {
+    ParsedHeader h;
+    uint8_t riff[12];
+    if (!ReadExact(Fd, 0, riff, 12) || !IdIs(riff, "RIFF") || !IdIs(riff + 8, "WAVE")) {
+        h.Refusal = MsgNotWave;
+        return h;
+    }
+    bool haveFormat = false;
+    uint64_t pos = 12;
+    for (;;) {
+        uint8_t chunk[8];
+        if (!ReadExact(Fd, pos, chunk, 8)) {
+            h.Refusal = MsgNotWave;
+            return h;
+        }
+        const uint32_t size = GetLE32(chunk + 4);
+        pos += 8;
+        if (IdIs(chunk, "data")) {
+            if (!haveFormat || pos > UINT32_MAX) h.Refusal = MsgNotWave;
+            h.DataOffset = pos;
+            h.DataSize = size;
+            return h;
+        }
+        if (IdIs(chunk, "fmt ") && !haveFormat) {
+            if (size < 16) {
+                h.Refusal = MsgUnsupportedFmt;
+                return h;
+            }
+            uint8_t rec[18] = {};
+            if (!ReadExact(Fd, pos, rec, std::min<uint32_t>(size, 18))) {
+                h.Refusal = MsgNotWave;
+                return h;
+            }
+            h.Format.wFormatTag = GetLE16(rec);
+            h.Format.nChannels = GetLE16(rec + 2);
+            h.Format.nSamplesPerSec = GetLE32(rec + 4);
+            h.Format.nAvgBytesPerSec = GetLE32(rec + 8);
+            h.Format.nBlockAlign = GetLE16(rec + 12);
+            h.Format.wBitsPerSample = GetLE16(rec + 14);
+            h.Format.cbSize = GetLE16(rec + 16);
+            haveFormat = true;
+        }
+        pos += uint64_t(size) + (size & 1u);
+        if (pos > FileSize) {
+            h.Refusal = MsgNotWave;
+            return h;
+        }
+    }
+}
+
+// PCM, one or two channels of 8 or 16 bits, at least 4000 Hz.
+bool SupportedFormat(const WaveFormatEx& f) {
+    return f.wFormatTag == 1 && f.nChannels >= 1 && f.nChannels <= 2 &&
+           f.nSamplesPerSec >= 4000 && (f.wBitsPerSample == 8 || f.wBitsPerSample == 16);
+}
+} // namespace
+
+void SetOpenWarningHandler(TWarningHandler Handler) { WarningHandler() = std::move(Handler); }
+
+void ShowOpenWarning(const std::string& Message) {
+    if (WarningHandler())
+        WarningHandler()(Message);
+    else
+        std::cerr << Message << '\n';
+}
+
+TFileHandle& TFileHandle::operator=(TFileHandle&& Other) noexcept {
+    if (this != &Other) {
+        if (Fd >= 0) close(Fd);
+        Fd = Other.Release();
+    }
+    return *this;
+}
+
+TFileHandle::~TFileHandle() {
+    if (Fd >= 0) close(Fd);
+}
+
+TWavStream::TWavStream() : ReadBuffer(InitialReadBufferSize, 0) {}
+
+TWavStream::~TWavStream() = default;
+
+void TWavStream::Open(const std::string& Name) {
+    struct stat st{};
+    if (stat(Name.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
+
+    TFileHandle file(open(Name.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file || fstat(file.Get(), &st) != 0) throw EFOpenError(Name);
+
+    const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
+    ParsedHeader h = ParseHeader(file.Get(), fileSize);
+    if (!h.Refusal && !SupportedFormat(h.Format)) h.Refusal = MsgUnsupportedFmt;
+    if (h.Refusal) {
+        file = TFileHandle();
+        ShowOpenWarning(h.Refusal);
+        return;
+    }
+
+    Fmt.SetChannels(h.Format.nChannels);
+    Fmt.SetSamplesPerSec(h.Format.nSamplesPerSec);
+    Fmt.SetBitsPerSample(h.Format.wBitsPerSample);
+
+    // A declared size beyond the end of the file would promise sound that is not there.
+    const uint64_t held = fileSize - std::min(fileSize, h.DataOffset);
+    uint32_t size = h.DataSize;
+    if (size > held) size = static_cast<uint32_t>(held - held % Fmt.nBlockAlign());
+
+    DataOffset = static_cast<uint32_t>(h.DataOffset);
+    DataSize = size;
+    Length = QuantizeSec(ByteToSec(DataSize));
+    FileStream = std::move(file);
+    FileDevice = st.st_dev;
+    FileInode = st.st_ino;
+    FileName = Name;
+}
+
+uint32_t TWavStream::SecToByte(Extended s) const { return ::SecToByte(Fmt, s); }
+
+Extended TWavStream::ByteToSec(uint32_t b) const { return ::ByteToSec(b, Fmt); }
+
+bool TWavStream::IsSameFile(const std::string& Path) const {
+    struct stat st{};
+    return FileStream && stat(Path.c_str(), &st) == 0 && st.st_dev == FileDevice &&
+           st.st_ino == FileInode;
+}
+
+TWavStream* TSourceList::Find(const std::string& Name) const {
+    TWavStream* found = nullptr;
+    for (const auto& s : Items)
+        if (s && s->FileName == Name) found = s.get();
+    return found;
+}
+
+TWavStream* TSourceList::Append(std::unique_ptr<TWavStream> Source) {
+    Items.push_back(std::move(Source));
+    return Items.back().get();
+}
+
+void TSourceList::Prune() {
+    std::erase_if(Items, [](const auto& s) { return !s; });
+}
+
+void TSourceList::FreeAll() {
+    for (auto& s : Items) s.reset();
+    Items.clear();
+}
