@@ -1,0 +1,59 @@
+#pragma once
+// A document's linear edit history: the INS and DEL lines its tracks write, the group marks
+// of its commands, and the cursor that separates what is in effect from what was undone.
+#include "edit/UPart.h"
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+// Group marks of the edit commands.
+inline constexpr std::string_view MarkSplit = "-,分割";
+inline constexpr std::string_view MarkDelete = "-,削除";
+inline constexpr std::string_view MarkClear = "-,クリア";
+inline constexpr std::string_view MarkOverwrite = "-,上書き";
+inline constexpr std::string_view MarkInsert = "-,挿入";
+inline constexpr std::string_view MarkVolume = "-,音量";
+inline constexpr std::string_view MarkBalance = "-,左右";
+
+// The document's tracks, indexed by their TrackIndex.
+using TTrackSpan = std::span<const std::unique_ptr<TPart>>;
+
+class TEditHistory {
+public:
+    // Given to every track of the document at its creation. The tracks must go before it.
+    THistoryList Lines;
+    // Lines before it are in effect; 0 to Lines.size().
+    int32_t Cursor = 0;
+
+    int32_t Count() const { return static_cast<int32_t>(Lines.size()); }
+
+    // Drops the undone lines, last first, and puts the cursor at the end.
+    void TruncateHistory();
+    void SetHistoryCursor(int64_t Position);
+
+    // Walk back to the previous mark / forward to the next one, replaying on Tracks; lines
+    // of tracks that do not exist are skipped. Errors of a line stop the walk there.
+    void UndoGroup(TTrackSpan Tracks);
+    void RedoGroup(TTrackSpan Tracks);
+
+    bool CanUndo() const { return Cursor > 0; }
+    bool CanRedo() const { return Cursor < Count() - 1; }
+
+    // The recording frame of one command: truncate, append the mark, run Work (the tracks
+    // append their lines), drop the mark if nothing was recorded, cursor to the end.
+    template <class F> void RecordGroup(std::string_view Mark, F&& Work) {
+        BeginGroup(Mark);
+        try {
+            Work();
+        } catch (...) {
+            // What the command did before failing is in effect: keep it undoable.
+            EndGroup(Mark);
+            throw;
+        }
+        EndGroup(Mark);
+    }
+    void BeginGroup(std::string_view Mark);
+    void EndGroup(std::string_view Mark);
+};

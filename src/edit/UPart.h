@@ -1,0 +1,122 @@
+#pragma once
+// A track: a gapless, ordered list of clips. Every edit comes down to inserting and removing
+// one clip; with a history list each of those appends an INS or DEL line to it.
+#include "audio/Extended.h"
+#include "audio/Grov.h"
+#include "audio/TCanvas.h"
+#include "audio/UOnsetu.h"
+#include "audio/UWavFmt.h"
+#include "audio/WaveStreem.h"
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The document's edit history lines; the tracks append to it, the document owns it.
+using THistoryList = std::vector<std::string>;
+
+// An index outside a list, as raised by inserting a clip beyond the end of a track.
+class EListError : public std::out_of_range {
+public:
+    explicit EListError(int64_t Index);
+};
+
+// Where a time falls on a track: the clip (-1 on an empty track) and the offset into it.
+struct TLocation {
+    int32_t Index = -1;
+    Extended Offset = 0;
+};
+
+// Drag feedback states.
+constexpr uint8_t DragNone = 0;
+constexpr uint8_t DragVolume = 3;
+constexpr uint8_t DragBalance = 4;
+// BeginDrag's value for a press in the waveform band.
+constexpr int32_t DragNoValue = -9999;
+
+class TPart {
+public:
+    // A track with no history list records nothing (scratch tracks, clipboard entries).
+    TPart(int32_t TrackIndex, THistoryList* History);
+    // Records the removal of every clip (last first) before the clips go.
+    ~TPart();
+    TPart(const TPart&) = delete;
+    TPart& operator=(const TPart&) = delete;
+
+    std::vector<std::unique_ptr<TOnsetu>> Clips;
+    Extended Length = 0;
+    Extended SecPerPixel = 0.01L;
+    THistoryList* History = nullptr; // not owned
+    int32_t TrackIndex = 0;
+    bool Selected = false;
+    uint8_t WaveHeight = 30;
+    uint8_t VolumeBottom = 50;
+    uint8_t BalanceBottom = 70;
+    uint8_t LaneHeight = 70;
+    uint8_t DragMode = DragNone;
+    TPoint DragFrom{};
+    TPoint DragTo{};
+
+    int32_t Count() const { return static_cast<int32_t>(Clips.size()); }
+
+    // The two primitives. InsertClip takes ownership; an index above the count throws
+    // EListError. RemoveClip ignores an index outside the list.
+    void InsertClip(std::unique_ptr<TOnsetu> Clip, int32_t Index, bool Record);
+    void RemoveClip(int32_t Index, bool Record);
+    void UpdateLength();
+
+    TLocation Locate(Extended Time) const;
+    int32_t SplitAt(Extended Time);
+    void DeleteRange(Extended Start, Extended Len);
+    void InsertSpan(const TPart* Source, Extended Time, Extended Len);
+    void SetVolumeRamp(int32_t A, int32_t B, Extended T1, Extended T2);
+    void SetBalanceRamp(int32_t A, int32_t B, Extended T1, Extended T2);
+    void LaySource(TWavStream* Source);
+    void Clear();
+    void CopyFrom(const TPart* Other);
+    bool UsesFile(const std::string& FileName) const;
+    Extended RenderSpan(uint8_t* Buffer, const TWavFmt& Fmt, Extended Time, Extended Len);
+    void SetScale(Extended Scale);
+
+    // Replay one history line (without its track index field) backwards or forwards.
+    void UndoLine(const std::string& Text);
+    void RedoLine(const std::string& Text);
+
+    // Lane drawing and the drag feedback line.
+    void Draw(TCanvas& Canvas, const TRect& Rect, Extended Time);
+    int32_t BeginDrag(TCanvas& Canvas, int32_t X, int32_t Y, int32_t Row);
+    int32_t MoveDrag(TCanvas& Canvas, int32_t X, int32_t Y, int32_t Row);
+    uint8_t EndDrag(TCanvas& Canvas);
+    void DrawDragLine(TCanvas& Canvas);
+    void ShiftDragAnchor(int32_t Dx);
+
+    // The calling thread's locate cache (start, index), for inspection.
+    std::pair<Extended, int32_t> LocateCache() const;
+
+private:
+    // Rendering on the sound worker and drawing on the GUI thread both locate on the same
+    // track. Each thread keeps its own start point, so neither drags the other's walk away
+    // from where it works; the lock keeps a pair from being read half-written.
+    struct TLocateSlot {
+        std::thread::id Owner{};
+        Extended Start = 0;
+        int32_t Index = 0;
+    };
+    static constexpr size_t LocateSlotCount = 4;
+    mutable std::mutex LocateLock;
+    mutable std::array<TLocateSlot, LocateSlotCount> LocateSlots{};
+    mutable size_t NextEvicted = 0;
+
+    TLocateSlot& SlotOfThisThread() const; // LocateLock held
+    void ResetLocateCache();
+    void ReplayInsert(int32_t Index, const std::string& Record);
+    void ApplyRamp(bool Balance, int32_t A, int32_t B, Extended T1, Extended T2);
+    void AppendLine(const char* Kind, int32_t Index, const TOnsetu& Clip);
+};
+
+// A new clip holding the same values as Clip (the source shared, not copied).
+std::unique_ptr<TOnsetu> CopyClip(const TOnsetu& Clip);
