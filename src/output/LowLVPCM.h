@@ -1,0 +1,219 @@
+#pragma once
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+#include "output/MemoryPool.h"
+#include "output/TThread.h"
+#include "output/WaveOut.h"
+
+// Run-time failures of the output component.
+class ELowLVPCMError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A property set to a value it does not accept.
+class EPropertyError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The general input/output error.
+class EInOutError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+namespace LowLVPCMText {
+inline constexpr const char* DeviceUnavailable = "Wave デバイスを使用できません";
+inline constexpr const char* DeviceUnavailableCaption = "Error";
+inline constexpr const char* NoBufferEmptyHandler = "OnBufferEmpty に関連付けられていません";
+inline constexpr const char* OutOfMemory = "メモリが足りません";
+inline constexpr const char* BufferFull = "バッファがいっぱいです.";
+inline constexpr const char* BlockTooLarge = "サイズが大きすぎます";
+inline constexpr const char* CannotReset = "演奏を終了できません。";
+inline constexpr const char* CannotClose = "Wave デバイスを開放できません。";
+inline constexpr const char* CannotSetDeviceID = "DeviceID を設定できません";
+// For a handler that throws something that is not an exception object.
+inline constexpr const char* UnknownError = "不明なエラーが発生しました";
+}
+
+// An event handler; the sender is the thread the event fires on.
+using TNotifyEvent = std::function<void(TThread* Sender)>;
+
+// Shows a message box with this text and caption, one OK button, no owner window.
+using TMessageBoxNotify = std::function<void(const std::string& Text, const std::string& Caption)>;
+// Reports a failure that happened on the output threads; called on that thread.
+using TErrorNotify = std::function<void(const std::string& Message)>;
+
+struct TLowLVPCMHandlers {
+    TNotifyEvent OnBufferEmpty;
+    TNotifyEvent OnPlayStart;
+    TNotifyEvent OnPlayStop;
+    TNotifyEvent OnPlayEnd;
+};
+
+struct TLowLVPCMSettings {
+    uint16_t nChannels = 1;
+    uint32_t nSamplesPerSec = 22050;
+    uint16_t wBitsPerSample = 8;
+    uint32_t BufferSize = 4096;
+    uint16_t NumOfBuffers = 4;
+};
+
+// Delivers OnPlayEnd on a thread of its own, once per wake-up.
+class TOnPlayEndThread : public TThread {
+public:
+    explicit TOnPlayEndThread(std::function<void(const std::string&)> ReportError);
+    ~TOnPlayEndThread() override;
+
+    void SetHandlers(const TLowLVPCMHandlers& Handlers);
+    void Resume();
+
+protected:
+    void Execute() override;
+    void WakeForTerminate() override;
+
+private:
+    std::function<void(const std::string&)> FReportError;
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    unsigned FPendingWakes = 0;
+    TLowLVPCMHandlers FHandlers;
+};
+
+// The worker: owns the device and the ring of buffers, carries out commands, recycles
+// finished buffers in queue order and asks for data.
+class TLowLVPCMThread : public TThread {
+public:
+    enum TState : uint8_t { stPlaying = 0, stStopped = 1, stPaused = 2 };
+    enum TCommand : uint8_t {
+        cmdNone = 0,
+        cmdStart = 1,
+        cmdStop = 2,
+        cmdTogglePause = 4,
+        cmdPause = 5,
+        cmdRestart = 6,
+    };
+    enum class TStartResult : uint8_t { None, Opened, OpenFailed, Failed };
+
+    static constexpr size_t MaxSlots = 1024;
+
+    explicit TLowLVPCMThread(std::unique_ptr<TWaveOutDevice> Device);
+    ~TLowLVPCMThread() override;
+
+    // Caller side (any thread but this one).
+    void SendCommand(TCommand Command);
+    // Stop, take the copies, Start. Tells how the Start went.
+    TStartResult Configure(const TLowLVPCMSettings& Settings, const TLowLVPCMHandlers& Handlers);
+    void PutBlock(const void* Data, uint32_t Length);
+
+    int32_t DeviceHandle() const { return FDeviceHandle.load(std::memory_order_acquire); }
+    uint32_t DeviceID() const { return FDeviceID.load(std::memory_order_relaxed); }
+    void SetDeviceID(uint32_t Value) { FDeviceID.store(Value, std::memory_order_relaxed); }
+    TState State() const { return FState.load(std::memory_order_acquire); }
+    uint32_t PollInterval() const { return FPollInterval.load(std::memory_order_relaxed); }
+    void SetOnError(TErrorNotify Notify);
+
+protected:
+    void Execute() override;
+
+private:
+    enum TSlotState : uint8_t { ssNone = 0, ssFree = 1, ssQueued = 2, ssFilled = 3 };
+    struct TSlot {
+        WAVEHDR* Header = nullptr;
+        char* Data = nullptr;
+        uint32_t Length = 0;
+        std::atomic<uint8_t> State{ssNone};
+    };
+
+    void RunCommand();
+    void StartPlayback();
+    void StopPlayback();
+    void EmptyMailbox() { FMailbox.store(cmdNone, std::memory_order_release); }
+    void SetState(TState State) { FState.store(State, std::memory_order_release); }
+    void AllocatePool();
+    void FreePool();
+    bool OpenDevice();
+    void ServiceDone();
+    void CloseDevice();
+    void QueueSlot(TSlot& Slot);
+    void Recover(const std::string& Message);
+    void Fire(const TNotifyEvent& Event);
+    void ReportError(const std::string& Message);
+    uint16_t N() const { return FSettings.NumOfBuffers; }
+
+    std::unique_ptr<TWaveOutDevice> FDevice;
+    TLowLVPCMSettings FSettings;
+    TLowLVPCMHandlers FHandlers;
+    std::atomic<TState> FState{stStopped};
+    std::atomic<uint8_t> FMailbox{cmdNone};
+    std::atomic<int32_t> FDeviceHandle{0};
+    std::atomic<uint32_t> FDeviceID{WAVE_MAPPER};
+    std::atomic<bool> FEndOfData{false};
+    std::atomic<TStartResult> FStartResult{TStartResult::None};
+    std::array<TSlot, MaxSlots> FSlots;
+    uint32_t FWriteIndex = 0;
+    uint32_t FReadIndex = 0;
+    std::unique_ptr<TMemoryPool> FPool;
+    std::mutex FLock;
+    std::atomic<uint32_t> FPollInterval{100};
+    std::mutex FErrorMutex;
+    TErrorNotify FOnError;
+    std::unique_ptr<TOnPlayEndThread> FEndThread;
+};
+
+// The wave output component: plays a stream of PCM blocks that it asks its owner for,
+// through OnBufferEmpty, whenever an output buffer has become free.
+class TLowLVPCM {
+public:
+    // Without a device, the sound card (ALSA) is used.
+    explicit TLowLVPCM(std::unique_ptr<TWaveOutDevice> Device = nullptr);
+    ~TLowLVPCM();
+    TLowLVPCM(const TLowLVPCM&) = delete;
+    TLowLVPCM& operator=(const TLowLVPCM&) = delete;
+
+    uint16_t nChannels() const { return FSettings.nChannels; }
+    void SetnChannels(uint16_t Value);
+    uint32_t nSamplesPerSec() const { return FSettings.nSamplesPerSec; }
+    void SetnSamplesPerSec(uint32_t Value);
+    uint16_t wBitsPerSample() const { return FSettings.wBitsPerSample; }
+    void SetwBitsPerSample(uint16_t Value);
+    uint32_t BufferSize() const { return FSettings.BufferSize; }
+    void SetBufferSize(uint32_t Value);
+    uint16_t NumOfBuffers() const { return FSettings.NumOfBuffers; }
+    void SetNumOfBuffers(uint16_t Value);
+    int32_t lhWaveOut() const;
+    uint32_t DeviceID() const;
+    void SetDeviceID(uint32_t Value);
+
+    TNotifyEvent OnBufferEmpty;
+    TNotifyEvent OnPlayStart;
+    TNotifyEvent OnPlayStop;
+    TNotifyEvent OnPlayEnd;
+
+    // Application notifications. OnDeviceUnavailable runs on the thread that called Play,
+    // before Play returns, when the device refused to open.
+    TMessageBoxNotify OnDeviceUnavailable;
+    // Failures on the worker or the end thread, reported once each, on that thread.
+    void SetOnWorkerError(TErrorNotify Notify);
+
+    void Play();
+    void Write(const void* Data, uint32_t Length);
+    void Stop();
+    void TogglePause();
+    void Resume();
+
+    TLowLVPCMThread* Worker() { return FThread.get(); }
+
+private:
+    TLowLVPCMSettings FSettings;
+    std::unique_ptr<TLowLVPCMThread> FThread;
+};

@@ -1,0 +1,44 @@
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// A thread object with a terminate request, in the manner of the toolkit thread class the
+// output component is built on. A derived class calls Start() at the end of its constructor
+// and Terminate() + WaitFor() in its destructor, before its own members go away.
+class TThread {
+public:
+    TThread() = default;
+    TThread(const TThread&) = delete;
+    TThread& operator=(const TThread&) = delete;
+    virtual ~TThread();
+
+    void Terminate();
+    bool Terminated() const { return FTerminated.load(std::memory_order_acquire); }
+    // Blocks until Execute has returned.
+    void WaitFor();
+    bool Finished() const { return FFinished.load(std::memory_order_acquire); }
+    bool IsCurrentThread() const { return std::this_thread::get_id() == FThread.get_id(); }
+    std::thread::native_handle_type NativeHandle() { return FThread.native_handle(); }
+
+protected:
+    // Priority steps above the process's normal level (best effort: raising needs a
+    // privilege many desktops do not grant, and the thread runs fine without it).
+    void Start(int PriorityStepsAboveNormal = 0);
+    virtual void Execute() = 0;
+    // Sleeps, but returns at once when Terminate is called. 0 just yields.
+    void SleepFor(std::chrono::milliseconds Duration);
+    // Called by Terminate so a thread waiting on its own condition can wake up.
+    virtual void WakeForTerminate() {}
+
+private:
+    void Run(int PriorityStepsAboveNormal);
+
+    std::thread FThread;
+    std::atomic<bool> FTerminated{false};
+    std::atomic<bool> FFinished{false};
+    std::mutex FSleepMutex;
+    std::condition_variable FSleepWake;
+};

@@ -1,0 +1,85 @@
+#pragma once
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "output/WaveOut.h"
+
+// A device for tests and measurements. In Manual pacing the test decides when buffers are
+// done (Complete); in RealTime pacing a clock thread plays each buffer for as long as its
+// sound lasts, back to back, as a sound card would.
+class TTestWaveOut final : public TWaveOutDevice {
+public:
+    enum class TPacing { Manual, RealTime };
+    using TClock = std::chrono::steady_clock;
+
+    explicit TTestWaveOut(TPacing Pacing = TPacing::Manual);
+    ~TTestWaveOut() override;
+
+    MMRESULT Open(uint32_t DeviceID, const WAVEFORMATEX& Format) override;
+    MMRESULT PrepareHeader(WAVEHDR& Hdr) override;
+    MMRESULT Write(WAVEHDR& Hdr) override;
+    MMRESULT UnprepareHeader(WAVEHDR& Hdr) override;
+    MMRESULT Pause() override;
+    MMRESULT Restart() override;
+    MMRESULT Reset() override;
+    MMRESULT Close() override;
+
+    // What the next Open, Reset and Close answer.
+    void SetOpenResult(MMRESULT Result);
+    void SetResetResult(MMRESULT Result);
+    void SetCloseResult(MMRESULT Result);
+
+    // Manual pacing: marks up to Count of the oldest queued buffers done; how many it marked.
+    size_t Complete(size_t Count = 1);
+    size_t QueuedCount() const;
+    bool IsOpen() const;
+    bool IsPaused() const;
+    WAVEFORMATEX Format() const;
+    uint32_t OpenedDeviceID() const;
+    // Operations in order: "Open", "Pause", "Restart", "Write", "Reset", "Close".
+    std::vector<std::string> Calls() const;
+    // Headers in the order they were written.
+    std::vector<const WAVEHDR*> WrittenHeaders() const;
+    // The bytes of every buffer that played to its end, in order.
+    std::vector<uint8_t> Played() const;
+    // RealTime pacing: for each buffer written again after it was done, the time from its
+    // done mark to that write.
+    std::vector<TClock::duration> RefillDelays() const;
+    // RealTime pacing: times the queue ran dry while open and not paused, then got data.
+    size_t Underruns() const;
+
+private:
+    void ClockLoop();
+    void FinishFront(TClock::time_point When); // under FMutex
+
+    const TPacing FPacing;
+    mutable std::mutex FMutex;
+    std::condition_variable FWake;
+    bool FQuit = false;
+    bool FOpen = false;
+    bool FPaused = false;
+    MMRESULT FOpenResult = MMSYSERR_NOERROR;
+    MMRESULT FResetResult = MMSYSERR_NOERROR;
+    MMRESULT FCloseResult = MMSYSERR_NOERROR;
+    WAVEFORMATEX FFormat{};
+    uint32_t FDeviceID = 0;
+    std::deque<WAVEHDR*> FQueue;
+    std::vector<std::string> FCalls;
+    std::vector<const WAVEHDR*> FWrittenHeaders;
+    std::vector<uint8_t> FPlayed;
+    // RealTime pacing: when the front buffer's sound ends, and the time left when paused.
+    TClock::time_point FFrontEnd{};
+    bool FFrontStarted = false;
+    TClock::duration FFrontLeft{};
+    bool FDry = false;
+    size_t FUnderruns = 0;
+    std::vector<std::pair<const WAVEHDR*, TClock::time_point>> FDoneAt;
+    std::vector<TClock::duration> FRefillDelays;
+    std::thread FClock;
+};
