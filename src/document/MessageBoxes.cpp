@@ -1,0 +1,51 @@
+#include "document/MessageBoxes.h"
+#include <QApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QThread>
+#include <cstdio>
+#include <deque>
+
+void ShowErrorMessage(const QString& Message) {
+    QMessageBox::critical(QApplication::activeWindow(), QGuiApplication::applicationDisplayName(),
+                          Message, QMessageBox::Ok);
+}
+
+namespace {
+
+// Errors that arrive while one of them is shown wait for it to close, so that they come up
+// one after another in the order they were raised instead of stacking. GUI thread only.
+void ShowQueuedError(const QString& Message) {
+    static std::deque<QString> pending;
+    static bool showing = false;
+    pending.push_back(Message);
+    if (showing) return;
+    showing = true;
+    while (!pending.empty()) {
+        const QString next = pending.front();
+        pending.pop_front();
+        ShowErrorMessage(next);
+    }
+    showing = false;
+}
+
+} // namespace
+
+void ReportError(const std::string& Message) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) {
+        std::fprintf(stderr, "%s\n", Message.c_str());
+        return;
+    }
+    const QString text = QString::fromStdString(Message);
+    if (QThread::currentThread() == app->thread()) {
+        ShowErrorMessage(text);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        app, [text] { ShowQueuedError(text); }, Qt::QueuedConnection);
+}
+
+void ShowWarningMessage(const QString& Message) {
+    QMessageBox::warning(QApplication::activeWindow(), WarningCaption, Message, QMessageBox::Ok);
+}
