@@ -1,0 +1,26 @@
+#include "app/Application.h"
+#include "audio/WaveStreem.h"
+#include "document/MessageBoxes.h"
+#include "document/UiFont.h"
+#include <exception>
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // Only the name: an explicit display name would be appended to every top-level
+    // window's caption ("警告 — Sorvane") on X11, and the captions must stay exact.
+    setApplicationName(ApplicationTitle);
+    setFont(UiFont());
+}
+
+bool TApplication::notify(QObject* Receiver, QEvent* Event) {
+    try {
+        return QApplication::notify(Receiver, Event);
+    } catch (const std::exception& e) {
+        ShowErrorMessage(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+void InstallOpenWarningBox() {
+    SetOpenWarningHandler(
+        [](const std::string& Message) { ShowWarningMessage(QString::fromStdString(Message)); });
+}

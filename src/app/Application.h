@@ -1,0 +1,18 @@
+#pragma once
+#include <QApplication>
+#include <QString>
+
+inline const QString ApplicationTitle = QStringLiteral("Sorvane");
+
+// The application object. An error raised while an event is handled (a command, a timer, a
+// queued call) ends at notify: its message is shown in a box and the program runs on with
+// the next event; the rest of the failed command is not carried out.
+class TApplication : public QApplication {
+public:
+    // Sets the title and the font of all windows.
+    TApplication(int& argc, char** argv);
+    bool notify(QObject* Receiver, QEvent* Event) override;
+};
+
+// Routes the warnings of a refused WAV file to the toolkit's warning box.
+void InstallOpenWarningBox();
