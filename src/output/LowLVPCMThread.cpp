@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -151,10 +152,11 @@ void TLowLVPCMThread::StartPlayback()
     }
     FReadIndex = 0;
 
-    // Unsigned 32-bit arithmetic throughout, truncating.
+    // Truncating unsigned arithmetic; the product with 1000 is taken in 64 bits, since
+    // buffers above about 4 MB would wrap in 32 and poll far too often.
     const uint32_t BytesPerSec = (FSettings.nSamplesPerSec * FSettings.nChannels * FSettings.wBitsPerSample) / 8u;
-    const uint32_t BufferMs = BytesPerSec ? (FSettings.BufferSize * 1000u) / BytesPerSec : 0;
-    FPollInterval.store(std::min<uint32_t>(BufferMs / 2u, 100u), std::memory_order_relaxed);
+    const uint64_t BufferMs = BytesPerSec ? (uint64_t{FSettings.BufferSize} * 1000u) / BytesPerSec : 0;
+    FPollInterval.store(static_cast<uint32_t>(std::min<uint64_t>(BufferMs / 2u, 100u)), std::memory_order_relaxed);
 
     if (OpenDevice()) {
         SetState(stPlaying);
