@@ -1,0 +1,106 @@
+#include "WavFixture.h"
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+namespace testwav {
+namespace {
+void Put32(Bytes& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void Put16(Bytes& b, uint16_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void PutId(Bytes& b, const std::string& id) { b.insert(b.end(), id.begin(), id.begin() + 4); }
+} // namespace
+
+Chunk FmtChunk(uint16_t Channels, uint32_t Rate, uint16_t Bits, uint32_t Size, uint16_t Tag) {
+    Bytes r;
+    const uint16_t align = static_cast<uint16_t>(Channels * (Bits / 8));
+    Put16(r, Tag);
+    Put16(r, Channels);
+    Put32(r, Rate);
+    Put32(r, Rate * align);
+    Put16(r, align);
+    Put16(r, Bits);
+    Put16(r, 0);
+    r.resize(Size, 0xAB);
+    return {"fmt ", r};
+}
+
+Chunk Data(Bytes Samples, std::optional<uint32_t> Declared) {
+    return {"data", std::move(Samples), Declared};
+}
+
+Chunk Other(const std::string& Id, size_t Size, uint8_t Fill) { return {Id, Bytes(Size, Fill)}; }
+
+Bytes Riff(const std::vector<Chunk>& Chunks, const std::string& RiffId, const std::string& Form) {
+    Bytes body;
+    PutId(body, Form);
+    for (const auto& c : Chunks) {
+        PutId(body, c.Id);
+        Put32(body, c.Declared.value_or(static_cast<uint32_t>(c.Body.size())));
+        body.insert(body.end(), c.Body.begin(), c.Body.end());
+        if (c.Body.size() % 2 == 1 && c.Id != "data") body.push_back(0);
+    }
+    Bytes out;
+    PutId(out, RiffId);
+    Put32(out, static_cast<uint32_t>(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+Bytes Canonical(uint16_t Channels, uint32_t Rate, uint16_t Bits, const Bytes& Samples) {
+    return Riff({FmtChunk(Channels, Rate, Bits), Data(Samples)});
+}
+
+TWavFmt Format(uint16_t Channels, uint32_t Rate, uint16_t Bits) {
+    TWavFmt f;
+    f.SetChannels(Channels);
+    f.SetSamplesPerSec(Rate);
+    f.SetBitsPerSample(Bits);
+    return f;
+}
+
+Bytes Pcm16(const std::vector<int16_t>& Samples) {
+    Bytes b;
+    for (int16_t s : Samples) Put16(b, static_cast<uint16_t>(s));
+    return b;
+}
+
+Bytes Pattern(uint16_t Channels, uint16_t Bits, uint32_t Frames, uint32_t Seed) {
+    Bytes b;
+    uint32_t x = Seed * 2654435761u + 12345u;
+    for (uint32_t f = 0; f < Frames; ++f)
+        for (uint16_t c = 0; c < Channels; ++c) {
+            x = x * 1664525u + 1013904223u;
+            if (Bits == 8)
+                b.push_back(static_cast<uint8_t>(x >> 24));
+            else
+                Put16(b, static_cast<uint16_t>(x >> 16));
+        }
+    return b;
+}
+
+TempDir::TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "sorvane-test-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    Dir = tmpl;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(Dir, ec);
+}
+
+std::string TempDir::Write(const std::string& Name, const Bytes& Contents) const {
+    const std::string p = Path(Name);
+    std::ofstream f(p, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(Contents.data()),
+            static_cast<std::streamsize>(Contents.size()));
+    if (!f) throw std::runtime_error("cannot write " + p);
+    return p;
+}
+
+} // namespace testwav

@@ -1,0 +1,51 @@
+#pragma once
+// Writing WAV files for tests: canonical ones, and ones with odd chunks or broken headers.
+#include "audio/UWavFmt.h"
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testwav {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Chunk {
+    std::string Id;                     // four characters
+    Bytes Body;                         // written as is, a pad byte added when odd-sized
+    std::optional<uint32_t> Declared{}; // size written into the header, if not the body's
+};
+
+Chunk FmtChunk(uint16_t Channels, uint32_t Rate, uint16_t Bits, uint32_t Size = 16, uint16_t Tag = 1);
+Chunk Data(Bytes Samples, std::optional<uint32_t> Declared = std::nullopt);
+Chunk Other(const std::string& Id, size_t Size, uint8_t Fill = 0x55);
+
+// "RIFF" size "WAVE" and the chunks; RiffId/Form replace the two ids for broken files.
+Bytes Riff(const std::vector<Chunk>& Chunks, const std::string& RiffId = "RIFF",
+           const std::string& Form = "WAVE");
+Bytes Canonical(uint16_t Channels, uint32_t Rate, uint16_t Bits, const Bytes& Samples);
+
+// A format from its three settable fields.
+TWavFmt Format(uint16_t Channels, uint32_t Rate, uint16_t Bits);
+
+// 16-bit samples as little-endian bytes.
+Bytes Pcm16(const std::vector<int16_t>& Samples);
+// Frames of a recognisable pattern: sample value depends on frame index and channel.
+Bytes Pattern(uint16_t Channels, uint16_t Bits, uint32_t Frames, uint32_t Seed = 1);
+
+// A temporary folder removed with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string Path(const std::string& Name) const { return (Dir / Name).string(); }
+    std::string Write(const std::string& Name, const Bytes& Contents) const;
+
+private:
+    std::filesystem::path Dir;
+};
+
+} // namespace testwav
