@@ -23,18 +23,18 @@ std::string FormatRecordReal(Extended x) {
 
     std::string out = x < 0 ? "-" : "";
     if (exponent < -5 || exponent >= 15) {
-        out += digits.substr(0, 1);
-        if (digits.size() > 1) out += "." + digits.substr(1);
-        out += "E" + std::to_string(exponent);
+        out.push_back(digits[0]);
+        if (digits.size() > 1) out.append(".").append(digits, 1);
+        out.append("E").append(std::to_string(exponent));
     } else if (exponent < 0) {
-        out += "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+        out.append("0.").append(static_cast<size_t>(-exponent - 1), '0').append(digits);
     } else {
         const size_t whole = static_cast<size_t>(exponent) + 1;
-        if (digits.size() <= whole) {
-            out += digits + std::string(whole - digits.size(), '0');
-        } else {
-            out += digits.substr(0, whole) + "." + digits.substr(whole);
-        }
+        out.append(digits, 0, whole);
+        if (digits.size() <= whole)
+            out.append(whole - digits.size(), '0');
+        else
+            out.append(".").append(digits, whole);
     }
     return out;
 }
