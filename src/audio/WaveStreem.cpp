@@ -129,7 +129,8 @@ void TWavStream::Open(const std::string& Name) {
     struct stat st{};
     if (stat(Name.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
 
-    TFileHandle file(open(Name.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a named pipe given as a file cannot hang the program.
+    TFileHandle file(open(Name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!file || fstat(file.Get(), &st) != 0) throw EFOpenError(Name);
 
     const uint64_t fileSize = static_cast<uint64_t>(st.st_size);

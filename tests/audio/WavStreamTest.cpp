@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace testwav;
@@ -138,6 +139,20 @@ TEST_F(WavStreamTest, MissingFileOrFolderChangesNothingSilently) {
     EXPECT_TRUE(Warnings.empty());
     EXPECT_FALSE(s.FileStream);
     EXPECT_EQ(s.FileName, "");
+}
+
+TEST_F(WavStreamTest, PipeOrDeviceIsRefusedWithoutWaiting) {
+    const std::string fifo = Dir.Path("pipe.wav");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        Warnings.clear();
+        TWavStream s;
+        s.Open(path);
+        ASSERT_EQ(Warnings.size(), 1u);
+        EXPECT_EQ(Warnings[0], MsgNotWave);
+        EXPECT_FALSE(s.FileStream);
+    }
 }
 
 TEST_F(WavStreamTest, UnopenableFileRaisesTheFileOpenError) {
