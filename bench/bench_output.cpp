@@ -16,20 +16,17 @@
 
 namespace {
 
-double CpuSeconds(clockid_t Clock)
-{
+double CpuSeconds(clockid_t Clock) {
     timespec T{};
     clock_gettime(Clock, &T);
     return static_cast<double>(T.tv_sec) + static_cast<double>(T.tv_nsec) * 1e-9;
 }
 
-double Millis(std::chrono::steady_clock::duration D)
-{
+double Millis(std::chrono::steady_clock::duration D) {
     return std::chrono::duration<double, std::milli>(D).count();
 }
 
-void BM_PlayTenSeconds(benchmark::State& State)
-{
+void BM_PlayTenSeconds(benchmark::State& State) {
     constexpr uint32_t BufferSize = 2048;
     constexpr uint32_t BytesPerSec = 44100 * 4;
     constexpr size_t Blocks = 10 * BytesPerSec / BufferSize;
@@ -67,7 +64,8 @@ void BM_PlayTenSeconds(benchmark::State& State)
         while (!Ended)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const double Cpu = CpuSeconds(WorkerClock) - Cpu0;
-        const double Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - Wall0).count();
+        const double Wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - Wall0).count();
 
         auto Delays = Device->RefillDelays();
         std::sort(Delays.begin(), Delays.end());
@@ -75,13 +73,16 @@ void BM_PlayTenSeconds(benchmark::State& State)
         for (auto D : Delays)
             Sum += Millis(D);
         const auto At = [&](double Q) {
-            return Delays.empty() ? 0.0 : Millis(Delays[static_cast<size_t>(Q * static_cast<double>(Delays.size() - 1))]);
+            return Delays.empty() ? 0.0
+                                  : Millis(Delays[static_cast<size_t>(
+                                        Q * static_cast<double>(Delays.size() - 1))]);
         };
         State.counters["played_s"] = Wall;
         State.counters["worker_cpu_ms"] = Cpu * 1000;
         State.counters["worker_cpu_pct"] = 100 * Cpu / Wall;
         State.counters["refills"] = static_cast<double>(Delays.size());
-        State.counters["refill_mean_ms"] = Delays.empty() ? 0 : Sum / static_cast<double>(Delays.size());
+        State.counters["refill_mean_ms"] =
+            Delays.empty() ? 0 : Sum / static_cast<double>(Delays.size());
         State.counters["refill_p50_ms"] = At(0.5);
         State.counters["refill_p99_ms"] = At(0.99);
         State.counters["refill_max_ms"] = At(1.0);

@@ -17,25 +17,19 @@ constexpr int MaxRetries = 4;
 
 TAlsaWaveOut::TAlsaWaveOut(std::string PcmName) : FFixedName(std::move(PcmName)) {}
 
-TAlsaWaveOut::~TAlsaWaveOut()
-{
-    if (FPcm)
-        Close();
+TAlsaWaveOut::~TAlsaWaveOut() {
+    if (FPcm) Close();
 }
 
-std::string TAlsaWaveOut::PcmNameFor(uint32_t DeviceID)
-{
-    if (DeviceID == WAVE_MAPPER)
-        return "default";
+std::string TAlsaWaveOut::PcmNameFor(uint32_t DeviceID) {
+    if (DeviceID == WAVE_MAPPER) return "default";
     return "sysdefault:" + std::to_string(DeviceID);
 }
 
-MMRESULT TAlsaWaveOut::Open(uint32_t DeviceID, const WAVEFORMATEX& Format)
-{
-    if (FPcm)
-        return MMSYSERR_ALLOCATED;
-    if (Format.wFormatTag != WAVE_FORMAT_PCM || Format.nChannels == 0 || Format.nSamplesPerSec == 0 ||
-        (Format.wBitsPerSample != 8 && Format.wBitsPerSample != 16) ||
+MMRESULT TAlsaWaveOut::Open(uint32_t DeviceID, const WAVEFORMATEX& Format) {
+    if (FPcm) return MMSYSERR_ALLOCATED;
+    if (Format.wFormatTag != WAVE_FORMAT_PCM || Format.nChannels == 0 ||
+        Format.nSamplesPerSec == 0 || (Format.wBitsPerSample != 8 && Format.wBitsPerSample != 16) ||
         Format.nBlockAlign != Format.nChannels * Format.wBitsPerSample / 8)
         return WAVERR_BADFORMAT;
 
@@ -60,14 +54,13 @@ MMRESULT TAlsaWaveOut::Open(uint32_t DeviceID, const WAVEFORMATEX& Format)
     return MMSYSERR_NOERROR;
 }
 
-bool TAlsaWaveOut::Configure(const WAVEFORMATEX& Format)
-{
+bool TAlsaWaveOut::Configure(const WAVEFORMATEX& Format) {
     snd_pcm_hw_params_t* Hw;
     snd_pcm_hw_params_alloca(&Hw);
     if (snd_pcm_hw_params_any(FPcm, Hw) < 0 ||
         snd_pcm_hw_params_set_access(FPcm, Hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
-        snd_pcm_hw_params_set_format(FPcm, Hw, Format.wBitsPerSample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE) <
-            0 ||
+        snd_pcm_hw_params_set_format(
+            FPcm, Hw, Format.wBitsPerSample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE) < 0 ||
         snd_pcm_hw_params_set_channels(FPcm, Hw, Format.nChannels) < 0 ||
         snd_pcm_hw_params_set_rate(FPcm, Hw, Format.nSamplesPerSec, 0) < 0)
         return false;
@@ -77,17 +70,14 @@ bool TAlsaWaveOut::Configure(const WAVEFORMATEX& Format)
     (void)snd_pcm_hw_params_set_buffer_time_near(FPcm, Hw, &BufferTime, &Dir);
     Dir = 0;
     (void)snd_pcm_hw_params_set_period_time_near(FPcm, Hw, &PeriodTime, &Dir);
-    if (snd_pcm_hw_params(FPcm, Hw) < 0)
-        return false;
+    if (snd_pcm_hw_params(FPcm, Hw) < 0) return false;
 
     snd_pcm_uframes_t BufferFrames = 0;
     snd_pcm_uframes_t PeriodFrames = 0;
     snd_pcm_hw_params_get_buffer_size(Hw, &BufferFrames);
     snd_pcm_hw_params_get_period_size(Hw, &PeriodFrames, &Dir);
-    if (BufferFrames == 0)
-        return false;
-    if (PeriodFrames == 0 || PeriodFrames > BufferFrames)
-        PeriodFrames = BufferFrames;
+    if (BufferFrames == 0) return false;
+    if (PeriodFrames == 0 || PeriodFrames > BufferFrames) PeriodFrames = BufferFrames;
 
     snd_pcm_sw_params_t* Sw;
     snd_pcm_sw_params_alloca(&Sw);
@@ -95,24 +85,23 @@ bool TAlsaWaveOut::Configure(const WAVEFORMATEX& Format)
     // not start the stream with too little ahead of it.
     if (snd_pcm_sw_params_current(FPcm, Sw) < 0 ||
         snd_pcm_sw_params_set_start_threshold(FPcm, Sw, BufferFrames) < 0 ||
-        snd_pcm_sw_params_set_avail_min(FPcm, Sw, PeriodFrames) < 0 || snd_pcm_sw_params(FPcm, Sw) < 0)
+        snd_pcm_sw_params_set_avail_min(FPcm, Sw, PeriodFrames) < 0 ||
+        snd_pcm_sw_params(FPcm, Sw) < 0)
         return false;
-    if (snd_pcm_prepare(FPcm) < 0)
-        return false;
+    if (snd_pcm_prepare(FPcm) < 0) return false;
 
     FFrameBytes = Format.nBlockAlign;
     FStaging.assign(BufferFrames * FFrameBytes, 0);
-    const auto PeriodMicros = static_cast<long long>(PeriodFrames) * 1000000 / Format.nSamplesPerSec;
+    const auto PeriodMicros =
+        static_cast<long long>(PeriodFrames) * 1000000 / Format.nSamplesPerSec;
     FPollPeriod = std::chrono::microseconds(std::clamp<long long>(PeriodMicros / 4, 1000, 10000));
     return true;
 }
 
-MMRESULT TAlsaWaveOut::Write(WAVEHDR& Hdr)
-{
+MMRESULT TAlsaWaveOut::Write(WAVEHDR& Hdr) {
     {
         std::lock_guard Lock(FMutex);
-        if (!FPcm)
-            return MMSYSERR_INVALHANDLE;
+        if (!FPcm) return MMSYSERR_INVALHANDLE;
         if (!(Hdr.dwFlags.load(std::memory_order_acquire) & WHDR_PREPARED))
             return WAVERR_UNPREPARED;
         MarkQueued(Hdr);
@@ -124,13 +113,10 @@ MMRESULT TAlsaWaveOut::Write(WAVEHDR& Hdr)
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT TAlsaWaveOut::Pause()
-{
+MMRESULT TAlsaWaveOut::Pause() {
     std::lock_guard Lock(FMutex);
-    if (!FPcm)
-        return MMSYSERR_INVALHANDLE;
-    if (FPaused)
-        return MMSYSERR_NOERROR;
+    if (!FPcm) return MMSYSERR_INVALHANDLE;
+    if (FPaused) return MMSYSERR_NOERROR;
     // Not every PCM can pause, so drop what ALSA holds and write it again on restart,
     // from the first frame that had not been played.
     UpdatePlayed();
@@ -141,40 +127,33 @@ MMRESULT TAlsaWaveOut::Pause()
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT TAlsaWaveOut::Restart()
-{
+MMRESULT TAlsaWaveOut::Restart() {
     {
         std::lock_guard Lock(FMutex);
-        if (!FPcm)
-            return MMSYSERR_INVALHANDLE;
+        if (!FPcm) return MMSYSERR_INVALHANDLE;
         FPaused = false;
     }
     FWake.notify_one();
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT TAlsaWaveOut::Reset()
-{
+MMRESULT TAlsaWaveOut::Reset() {
     std::lock_guard Lock(FMutex);
-    if (!FPcm)
-        return MMSYSERR_INVALHANDLE;
+    if (!FPcm) return MMSYSERR_INVALHANDLE;
     const int Err = snd_pcm_drop(FPcm);
     DropAll();
     snd_pcm_prepare(FPcm);
     return Err < 0 ? MMSYSERR_ERROR : MMSYSERR_NOERROR;
 }
 
-MMRESULT TAlsaWaveOut::Close()
-{
+MMRESULT TAlsaWaveOut::Close() {
     {
         std::lock_guard Lock(FMutex);
-        if (!FPcm)
-            return MMSYSERR_INVALHANDLE;
+        if (!FPcm) return MMSYSERR_INVALHANDLE;
         FQuit = true;
     }
     FWake.notify_one();
-    if (FFeeder.joinable())
-        FFeeder.join();
+    if (FFeeder.joinable()) FFeeder.join();
     std::lock_guard Lock(FMutex);
     DropAll();
     const int Err = snd_pcm_close(FPcm);
@@ -182,16 +161,14 @@ MMRESULT TAlsaWaveOut::Close()
     return Err < 0 ? MMSYSERR_ERROR : MMSYSERR_NOERROR;
 }
 
-void TAlsaWaveOut::FeederLoop()
-{
+void TAlsaWaveOut::FeederLoop() {
     std::unique_lock Lock(FMutex);
     while (!FQuit) {
         if (!FPaused && !FQueue.empty()) {
             UpdatePlayed();
             WriteAvailable();
         }
-        if (FQuit)
-            break;
+        if (FQuit) break;
         if (FPaused || FQueue.empty())
             FWake.wait(Lock);
         else
@@ -199,8 +176,7 @@ void TAlsaWaveOut::FeederLoop()
     }
 }
 
-void TAlsaWaveOut::UpdatePlayed()
-{
+void TAlsaWaveOut::UpdatePlayed() {
     const snd_pcm_state_t State = snd_pcm_state(FPcm);
     if (State == SND_PCM_STATE_XRUN) {
         Underrun();
@@ -210,32 +186,29 @@ void TAlsaWaveOut::UpdatePlayed()
         snd_pcm_recover(FPcm, -ESTRPIPE, 1);
         return;
     }
-    if (State != SND_PCM_STATE_RUNNING && State != SND_PCM_STATE_DRAINING)
-        return;
+    if (State != SND_PCM_STATE_RUNNING && State != SND_PCM_STATE_DRAINING) return;
     snd_pcm_sframes_t Delay = 0;
     const int Err = snd_pcm_delay(FPcm, &Delay);
     if (Err == -EPIPE) {
         Underrun();
         return;
     }
-    if (Err < 0)
-        return;
-    const uint64_t Pending = static_cast<uint64_t>(std::max<snd_pcm_sframes_t>(Delay, 0)) * FFrameBytes;
+    if (Err < 0) return;
+    const uint64_t Pending =
+        static_cast<uint64_t>(std::max<snd_pcm_sframes_t>(Delay, 0)) * FFrameBytes;
     const uint64_t Played = FWritten > Pending ? FWritten - Pending : 0;
     FPlayed = std::max(FPlayed, Played);
     FinishPlayed();
 }
 
-void TAlsaWaveOut::FinishPlayed()
-{
+void TAlsaWaveOut::FinishPlayed() {
     while (!FQueue.empty() && FQueue.front().EndByte <= FPlayed) {
         MarkDone(*FQueue.front().Hdr);
         FQueue.pop_front();
     }
 }
 
-void TAlsaWaveOut::Underrun()
-{
+void TAlsaWaveOut::Underrun() {
     // Everything written has been played; ALSA stopped for want of data.
     FPlayed = FWritten;
     FinishPlayed();
@@ -243,8 +216,7 @@ void TAlsaWaveOut::Underrun()
     snd_pcm_prepare(FPcm);
 }
 
-void TAlsaWaveOut::DropAll()
-{
+void TAlsaWaveOut::DropAll() {
     for (const TQueued& Q : FQueue)
         MarkDone(*Q.Hdr);
     FQueue.clear();
@@ -252,15 +224,12 @@ void TAlsaWaveOut::DropAll()
     FDry = false;
 }
 
-void TAlsaWaveOut::GatherFrom(uint64_t Position, size_t Bytes)
-{
+void TAlsaWaveOut::GatherFrom(uint64_t Position, size_t Bytes) {
     char* Dest = FStaging.data();
     for (const TQueued& Q : FQueue) {
-        if (Bytes == 0)
-            break;
+        if (Bytes == 0) break;
         const uint64_t Start = Q.EndByte - Q.Bytes;
-        if (Q.EndByte <= Position)
-            continue;
+        if (Q.EndByte <= Position) continue;
         const uint64_t From = std::max(Position, Start);
         const size_t Count = static_cast<size_t>(std::min<uint64_t>(Q.EndByte - From, Bytes));
         std::memcpy(Dest, Q.Hdr->lpData + (From - Start), Count);
@@ -270,13 +239,11 @@ void TAlsaWaveOut::GatherFrom(uint64_t Position, size_t Bytes)
     }
 }
 
-void TAlsaWaveOut::WriteAvailable()
-{
+void TAlsaWaveOut::WriteAvailable() {
     int Errors = 0;
     while (Errors < MaxRetries) {
         const uint64_t PendingFrames = (FStreamEnd - FWritten) / FFrameBytes;
-        if (PendingFrames == 0)
-            break;
+        if (PendingFrames == 0) break;
         const snd_pcm_sframes_t Avail = snd_pcm_avail_update(FPcm);
         if (Avail < 0) {
             ++Errors;
@@ -286,14 +253,13 @@ void TAlsaWaveOut::WriteAvailable()
                 break;
             continue;
         }
-        if (Avail == 0)
-            break;
-        const uint64_t Frames =
-            std::min<uint64_t>({static_cast<uint64_t>(Avail), PendingFrames, FStaging.size() / FFrameBytes});
+        if (Avail == 0) break;
+        const uint64_t Frames = std::min<uint64_t>(
+            {static_cast<uint64_t>(Avail), PendingFrames, FStaging.size() / FFrameBytes});
         GatherFrom(FWritten, static_cast<size_t>(Frames * FFrameBytes));
-        const snd_pcm_sframes_t Done = snd_pcm_writei(FPcm, FStaging.data(), static_cast<snd_pcm_uframes_t>(Frames));
-        if (Done == -EAGAIN)
-            break;
+        const snd_pcm_sframes_t Done =
+            snd_pcm_writei(FPcm, FStaging.data(), static_cast<snd_pcm_uframes_t>(Frames));
+        if (Done == -EAGAIN) break;
         if (Done < 0) {
             ++Errors;
             if (Done == -EPIPE)
@@ -308,9 +274,7 @@ void TAlsaWaveOut::WriteAvailable()
             FDry = false;
         }
         FWritten += static_cast<uint64_t>(Done) * FFrameBytes;
-        if (static_cast<uint64_t>(Done) < Frames)
-            break;
+        if (static_cast<uint64_t>(Done) < Frames) break;
     }
-    if (snd_pcm_state(FPcm) == SND_PCM_STATE_PREPARED && FWritten > FPlayed)
-        snd_pcm_start(FPcm);
+    if (snd_pcm_state(FPcm) == SND_PCM_STATE_PREPARED && FWritten > FPlayed) snd_pcm_start(FPcm);
 }

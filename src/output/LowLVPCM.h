@@ -43,7 +43,7 @@ inline constexpr const char* CannotClose = "Wave デバイスを開放できま�
 inline constexpr const char* CannotSetDeviceID = "DeviceID を設定できません";
 // For a handler that throws something that is not an exception object.
 inline constexpr const char* UnknownError = "不明なエラーが発生しました";
-}
+} // namespace LowLVPCMText
 
 // An event handler; the sender is the thread the event fires on.
 using TNotifyEvent = std::function<void(TThread* Sender)>;

@@ -9,8 +9,7 @@
 namespace {
 
 // Handles told apart across playbacks; never 0, which means "no device".
-int32_t NextDeviceHandle()
-{
+int32_t NextDeviceHandle() {
     static std::atomic<int32_t> Counter{0};
     int32_t Handle;
     do {
@@ -23,49 +22,44 @@ constexpr auto CommandCheckPeriod = std::chrono::milliseconds(50);
 
 } // namespace
 
-TLowLVPCMThread::TLowLVPCMThread(std::unique_ptr<TWaveOutDevice> Device) : FDevice(std::move(Device))
-{
-    FEndThread = std::make_unique<TOnPlayEndThread>([this](const std::string& Message) { ReportError(Message); });
+TLowLVPCMThread::TLowLVPCMThread(std::unique_ptr<TWaveOutDevice> Device)
+    : FDevice(std::move(Device)) {
+    FEndThread = std::make_unique<TOnPlayEndThread>(
+        [this](const std::string& Message) { ReportError(Message); });
     Start(2);
 }
 
-TLowLVPCMThread::~TLowLVPCMThread()
-{
+TLowLVPCMThread::~TLowLVPCMThread() {
     Terminate();
     WaitFor();
     FEndThread.reset();
     FreePool();
 }
 
-void TLowLVPCMThread::SetOnError(TErrorNotify Notify)
-{
+void TLowLVPCMThread::SetOnError(TErrorNotify Notify) {
     std::lock_guard Lock(FErrorMutex);
     FOnError = std::move(Notify);
 }
 
-void TLowLVPCMThread::SendCommand(TCommand Command)
-{
+void TLowLVPCMThread::SendCommand(TCommand Command) {
     // The worker would wait for itself for ever.
     if (IsCurrentThread())
         throw std::logic_error("output command posted from the output worker itself");
     // A worker that has ended would never take the command.
     uint8_t Empty = cmdNone;
     while (!FMailbox.compare_exchange_strong(Empty, Command, std::memory_order_acq_rel)) {
-        if (Finished())
-            return;
+        if (Finished()) return;
         Empty = cmdNone;
         std::this_thread::sleep_for(CommandCheckPeriod);
     }
     while (FMailbox.load(std::memory_order_acquire) != cmdNone) {
-        if (Finished())
-            return;
+        if (Finished()) return;
         std::this_thread::sleep_for(CommandCheckPeriod);
     }
 }
 
 TLowLVPCMThread::TStartResult TLowLVPCMThread::Configure(const TLowLVPCMSettings& Settings,
-                                                         const TLowLVPCMHandlers& Handlers)
-{
+                                                         const TLowLVPCMHandlers& Handlers) {
     SendCommand(cmdStop);
     // The worker is stopped now and reads these only after it has taken the Start below,
     // whose release store in the mailbox publishes them.
@@ -76,16 +70,14 @@ TLowLVPCMThread::TStartResult TLowLVPCMThread::Configure(const TLowLVPCMSettings
     return FStartResult.load(std::memory_order_acquire);
 }
 
-void TLowLVPCMThread::Execute()
-{
+void TLowLVPCMThread::Execute() {
     SetState(stStopped);
     EmptyMailbox();
     FPollInterval.store(100, std::memory_order_relaxed);
     while (!Terminated()) {
         try {
             RunCommand();
-            if (State() == stPlaying)
-                ServiceDone();
+            if (State() == stPlaying) ServiceDone();
         } catch (const std::exception& E) {
             Recover(E.what());
         } catch (...) {
@@ -95,8 +87,7 @@ void TLowLVPCMThread::Execute()
     }
 }
 
-void TLowLVPCMThread::RunCommand()
-{
+void TLowLVPCMThread::RunCommand() {
     const uint8_t Command = FMailbox.load(std::memory_order_acquire);
     const TState Now = State();
     switch (Command) {
@@ -142,8 +133,7 @@ void TLowLVPCMThread::RunCommand()
     }
 }
 
-void TLowLVPCMThread::StartPlayback()
-{
+void TLowLVPCMThread::StartPlayback() {
     FEndThread->SetHandlers(FHandlers);
     FEndOfData.store(false, std::memory_order_relaxed);
     {
@@ -154,16 +144,18 @@ void TLowLVPCMThread::StartPlayback()
 
     // Truncating unsigned arithmetic; the product with 1000 is taken in 64 bits, since
     // buffers above about 4 MB would wrap in 32 and poll far too often.
-    const uint32_t BytesPerSec = (FSettings.nSamplesPerSec * FSettings.nChannels * FSettings.wBitsPerSample) / 8u;
-    const uint64_t BufferMs = BytesPerSec ? (uint64_t{FSettings.BufferSize} * 1000u) / BytesPerSec : 0;
-    FPollInterval.store(static_cast<uint32_t>(std::min<uint64_t>(BufferMs / 2u, 100u)), std::memory_order_relaxed);
+    const uint32_t BytesPerSec =
+        (FSettings.nSamplesPerSec * FSettings.nChannels * FSettings.wBitsPerSample) / 8u;
+    const uint64_t BufferMs =
+        BytesPerSec ? (uint64_t{FSettings.BufferSize} * 1000u) / BytesPerSec : 0;
+    FPollInterval.store(static_cast<uint32_t>(std::min<uint64_t>(BufferMs / 2u, 100u)),
+                        std::memory_order_relaxed);
 
     if (OpenDevice()) {
         SetState(stPlaying);
         FStartResult.store(TStartResult::Opened, std::memory_order_relaxed);
         EmptyMailbox();
-        if (FHandlers.OnPlayStart)
-            FHandlers.OnPlayStart(this);
+        if (FHandlers.OnPlayStart) FHandlers.OnPlayStart(this);
     } else {
         SetState(stStopped);
         FStartResult.store(TStartResult::OpenFailed, std::memory_order_relaxed);
@@ -171,8 +163,7 @@ void TLowLVPCMThread::StartPlayback()
     }
 }
 
-void TLowLVPCMThread::StopPlayback()
-{
+void TLowLVPCMThread::StopPlayback() {
     // Taken before the caller is released: it may copy new handlers right after.
     const TNotifyEvent OnPlayStop = FHandlers.OnPlayStop;
     CloseDevice();
@@ -181,8 +172,7 @@ void TLowLVPCMThread::StopPlayback()
     Fire(OnPlayStop);
 }
 
-void TLowLVPCMThread::AllocatePool()
-{
+void TLowLVPCMThread::AllocatePool() {
     FreePool();
     const size_t Count = N();
     const size_t Size = FSettings.BufferSize;
@@ -192,8 +182,7 @@ void TLowLVPCMThread::AllocatePool()
             TSlot& Slot = FSlots[I];
             void* Data = Pool->Allocate(Size);
             void* Header = Pool->Allocate(sizeof(WAVEHDR), alignof(WAVEHDR));
-            if (!Data || !Header)
-                throw ELowLVPCMError(LowLVPCMText::OutOfMemory);
+            if (!Data || !Header) throw ELowLVPCMError(LowLVPCMText::OutOfMemory);
             Slot.Data = static_cast<char*>(Data);
             Slot.Header = new (Header) WAVEHDR;
             Slot.Length = 0;
@@ -213,8 +202,7 @@ void TLowLVPCMThread::AllocatePool()
     }
 }
 
-void TLowLVPCMThread::FreePool()
-{
+void TLowLVPCMThread::FreePool() {
     std::lock_guard Lock(FLock);
     for (TSlot& Slot : FSlots) {
         // WAVEHDR is trivially destructible apart from its atomic; nothing to run.
@@ -226,8 +214,7 @@ void TLowLVPCMThread::FreePool()
     FPool.reset();
 }
 
-bool TLowLVPCMThread::OpenDevice()
-{
+bool TLowLVPCMThread::OpenDevice() {
     AllocatePool();
 
     WAVEFORMATEX Format;
@@ -235,7 +222,8 @@ bool TLowLVPCMThread::OpenDevice()
     Format.nChannels = FSettings.nChannels;
     Format.nSamplesPerSec = FSettings.nSamplesPerSec;
     Format.wBitsPerSample = FSettings.wBitsPerSample;
-    Format.nBlockAlign = static_cast<uint16_t>((FSettings.nChannels * FSettings.wBitsPerSample) / 8);
+    Format.nBlockAlign =
+        static_cast<uint16_t>((FSettings.nChannels * FSettings.wBitsPerSample) / 8);
     Format.nAvgBytesPerSec = FSettings.nSamplesPerSec * Format.nBlockAlign;
     Format.cbSize = 0;
 
@@ -260,8 +248,7 @@ bool TLowLVPCMThread::OpenDevice()
     }
 
     for (size_t I = 0; I < N(); ++I) {
-        if (!FEndOfData.load(std::memory_order_relaxed))
-            FHandlers.OnBufferEmpty(this);
+        if (!FEndOfData.load(std::memory_order_relaxed)) FHandlers.OnBufferEmpty(this);
     }
 
     FDevice->Pause();
@@ -272,20 +259,17 @@ bool TLowLVPCMThread::OpenDevice()
     return true;
 }
 
-void TLowLVPCMThread::QueueSlot(TSlot& Slot)
-{
+void TLowLVPCMThread::QueueSlot(TSlot& Slot) {
     Slot.Header->dwBufferLength = Slot.Length;
     FDevice->PrepareHeader(*Slot.Header);
     FDevice->Write(*Slot.Header);
     Slot.State.store(ssQueued, std::memory_order_relaxed);
 }
 
-void TLowLVPCMThread::ServiceDone()
-{
+void TLowLVPCMThread::ServiceDone() {
     for (;;) {
         TSlot& Slot = FSlots[FReadIndex];
-        if (!(Slot.Header->dwFlags.load(std::memory_order_acquire) & WHDR_DONE))
-            return;
+        if (!(Slot.Header->dwFlags.load(std::memory_order_acquire) & WHDR_DONE)) return;
         FDevice->UnprepareHeader(*Slot.Header);
 
         if (Slot.State.load(std::memory_order_relaxed) == ssFree) {
@@ -296,41 +280,32 @@ void TLowLVPCMThread::ServiceDone()
             SetState(stStopped);
             EmptyMailbox();
             Fire(OnPlayStop);
-            if (HasOnPlayEnd)
-                FEndThread->Resume();
+            if (HasOnPlayEnd) FEndThread->Resume();
             return;
         }
         if (Slot.State.load(std::memory_order_relaxed) == ssQueued) {
             Slot.State.store(ssFree, std::memory_order_relaxed);
-            if (!FEndOfData.load(std::memory_order_relaxed))
-                FHandlers.OnBufferEmpty(this);
+            if (!FEndOfData.load(std::memory_order_relaxed)) FHandlers.OnBufferEmpty(this);
         }
-        if (Slot.State.load(std::memory_order_relaxed) == ssFilled)
-            QueueSlot(Slot);
+        if (Slot.State.load(std::memory_order_relaxed) == ssFilled) QueueSlot(Slot);
         FReadIndex = (FReadIndex + 1) % N();
     }
 }
 
-void TLowLVPCMThread::CloseDevice()
-{
+void TLowLVPCMThread::CloseDevice() {
     // Our devices let go of every header even when reset or close fail, so the close is
     // carried through and the pool released before the failure is raised.
     const char* Failure = nullptr;
-    if (FDevice->Reset() != MMSYSERR_NOERROR)
-        Failure = LowLVPCMText::CannotReset;
+    if (FDevice->Reset() != MMSYSERR_NOERROR) Failure = LowLVPCMText::CannotReset;
     for (size_t I = 0; I < N(); ++I)
-        if (FSlots[I].Header)
-            FDevice->UnprepareHeader(*FSlots[I].Header);
-    if (FDevice->Close() != MMSYSERR_NOERROR && !Failure)
-        Failure = LowLVPCMText::CannotClose;
+        if (FSlots[I].Header) FDevice->UnprepareHeader(*FSlots[I].Header);
+    if (FDevice->Close() != MMSYSERR_NOERROR && !Failure) Failure = LowLVPCMText::CannotClose;
     FDeviceHandle.store(0, std::memory_order_release);
     FreePool();
-    if (Failure)
-        throw ELowLVPCMError(Failure);
+    if (Failure) throw ELowLVPCMError(Failure);
 }
 
-void TLowLVPCMThread::PutBlock(const void* Data, uint32_t Length)
-{
+void TLowLVPCMThread::PutBlock(const void* Data, uint32_t Length) {
     std::lock_guard Lock(FLock);
     TSlot& Slot = FSlots[FWriteIndex];
     if (Slot.State.load(std::memory_order_relaxed) != ssFree)
@@ -339,17 +314,14 @@ void TLowLVPCMThread::PutBlock(const void* Data, uint32_t Length)
         FEndOfData.store(true, std::memory_order_relaxed);
         return;
     }
-    if (Length > FSettings.BufferSize)
-        throw ELowLVPCMError(LowLVPCMText::BlockTooLarge);
+    if (Length > FSettings.BufferSize) throw ELowLVPCMError(LowLVPCMText::BlockTooLarge);
     std::memcpy(Slot.Data, Data, Length);
     Slot.Length = Length;
     Slot.State.store(ssFilled, std::memory_order_relaxed);
-    if (N() > 1)
-        FWriteIndex = (FWriteIndex + 1) % N();
+    if (N() > 1) FWriteIndex = (FWriteIndex + 1) % N();
 }
 
-void TLowLVPCMThread::Recover(const std::string& Message)
-{
+void TLowLVPCMThread::Recover(const std::string& Message) {
     // The worker stays usable: playback is closed, the failure reported once, and a caller
     // waiting for its command released.
     const TNotifyEvent OnPlayStop = FHandlers.OnPlayStop;
@@ -368,15 +340,12 @@ void TLowLVPCMThread::Recover(const std::string& Message)
         FStartResult.store(TStartResult::Failed, std::memory_order_relaxed);
     ReportError(Message);
     EmptyMailbox();
-    if (WasPlaying && DeviceOpen)
-        Fire(OnPlayStop);
+    if (WasPlaying && DeviceOpen) Fire(OnPlayStop);
 }
 
-void TLowLVPCMThread::Fire(const TNotifyEvent& Event)
-{
+void TLowLVPCMThread::Fire(const TNotifyEvent& Event) {
     // Runs after the caller has been released, so a failure here is only reported.
-    if (!Event)
-        return;
+    if (!Event) return;
     try {
         Event(this);
     } catch (const std::exception& E) {
@@ -386,15 +355,13 @@ void TLowLVPCMThread::Fire(const TNotifyEvent& Event)
     }
 }
 
-void TLowLVPCMThread::ReportError(const std::string& Message)
-{
+void TLowLVPCMThread::ReportError(const std::string& Message) {
     TErrorNotify Notify;
     {
         std::lock_guard Lock(FErrorMutex);
         Notify = FOnError;
     }
-    if (!Notify)
-        return;
+    if (!Notify) return;
     try {
         Notify(Message);
     } catch (...) {

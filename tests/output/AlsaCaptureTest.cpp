@@ -19,8 +19,7 @@ namespace fs = std::filesystem;
 fs::path ScratchDir;
 fs::path CaptureFile;
 
-std::vector<uint8_t> ReadCapture()
-{
+std::vector<uint8_t> ReadCapture() {
     std::ifstream In(CaptureFile, std::ios::binary);
     return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
 }
@@ -38,8 +37,7 @@ struct TCaptureCase {
 
 class AlsaCaptureTest : public ::testing::TestWithParam<TCaptureCase> {};
 
-TEST_P(AlsaCaptureTest, BytesPlayedAreTheBlocksInOrderThenTheNaturalEnd)
-{
+TEST_P(AlsaCaptureTest, BytesPlayedAreTheBlocksInOrderThenTheNaturalEnd) {
     const TCaptureCase& C = GetParam();
     fs::remove(CaptureFile);
     TEventLog Log;
@@ -76,18 +74,19 @@ TEST_P(AlsaCaptureTest, BytesPlayedAreTheBlocksInOrderThenTheNaturalEnd)
 
 INSTANTIATE_TEST_SUITE_P(Formats, AlsaCaptureTest,
                          ::testing::Values(TCaptureCase{"Mono8", 1, 8, 22050, 4096, 4, 12, 1000},
-                                           TCaptureCase{"Stereo16", 2, 16, 44100, 2048, 16, 40, 512}),
+                                           TCaptureCase{"Stereo16", 2, 16, 44100, 2048, 16, 40,
+                                                        512}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
-TEST(AlsaOpen, MissingPcmGivesTheFailedOpen)
-{
+TEST(AlsaOpen, MissingPcmGivesTheFailedOpen) {
     struct TCase {
         const char* Name;
         std::function<std::unique_ptr<TWaveOutDevice>()> Make;
         uint32_t DeviceID;
     };
     const TCase Cases[] = {
-        {"unknown PCM name", [] { return std::make_unique<TAlsaWaveOut>("sorvane_no_such_pcm"); }, WAVE_MAPPER},
+        {"unknown PCM name", [] { return std::make_unique<TAlsaWaveOut>("sorvane_no_such_pcm"); },
+         WAVE_MAPPER},
         {"card that does not exist", [] { return std::make_unique<TAlsaWaveOut>(); }, 7},
     };
     for (const TCase& C : Cases) {
@@ -110,8 +109,7 @@ TEST(AlsaOpen, MissingPcmGivesTheFailedOpen)
     }
 }
 
-TEST(AlsaOpen, FormatTheDeviceRefusesFailsTheOpen)
-{
+TEST(AlsaOpen, FormatTheDeviceRefusesFailsTheOpen) {
     TAlsaWaveOut Device;
     WAVEFORMATEX Format;
     Format.nChannels = 1;
@@ -126,8 +124,7 @@ TEST(AlsaOpen, FormatTheDeviceRefusesFailsTheOpen)
 }
 
 // Pause keeps the queued buffers and restart plays them; reset drops and marks them done.
-TEST(AlsaDevice, PauseKeepsBuffersResetMarksThemDone)
-{
+TEST(AlsaDevice, PauseKeepsBuffersResetMarksThemDone) {
     fs::remove(CaptureFile);
     TAlsaWaveOut Device;
     WAVEFORMATEX Format;
@@ -168,19 +165,19 @@ TEST(AlsaDevice, PauseKeepsBuffersResetMarksThemDone)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // Before the first ALSA call: ALSA reads and caches its configuration once.
     char Template[] = "/tmp/sorvane-alsa-XXXXXX";
-    if (!mkdtemp(Template))
-        return 2;
+    if (!mkdtemp(Template)) return 2;
     ScratchDir = Template;
     CaptureFile = ScratchDir / "capture.raw";
     const fs::path Config = ScratchDir / "asound.conf";
     std::ofstream(Config) << "pcm.!default {\n"
                              "    type file\n"
                              "    slave.pcm { type null }\n"
-                             "    file \"" << CaptureFile.string() << "\"\n"
+                             "    file \""
+                          << CaptureFile.string()
+                          << "\"\n"
                              "    format \"raw\"\n"
                              "}\n";
     setenv("ALSA_CONFIG_PATH", Config.c_str(), 1);

@@ -9,8 +9,12 @@
 
 // The pool test asks for more memory than exists; the sanitizers should let the
 // allocation fail as it would in the program rather than abort.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
-extern "C" const char* __tsan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1";
+}
+extern "C" const char* __tsan_default_options() {
+    return "allocator_may_return_null=1";
+}
 
 namespace {
 
@@ -18,8 +22,7 @@ using namespace std::chrono_literals;
 
 class LowLVPCMTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         auto Owned = std::make_unique<TTestWaveOut>();
         Device = Owned.get();
         Pcm = std::make_unique<TLowLVPCM>(std::move(Owned));
@@ -30,8 +33,7 @@ protected:
     }
 
     // 44100 Hz 16-bit stereo with 2048-byte buffers: the worker polls every 5 ms.
-    void UseFastFormat(uint16_t Buffers)
-    {
+    void UseFastFormat(uint16_t Buffers) {
         Pcm->SetnChannels(2);
         Pcm->SetnSamplesPerSec(44100);
         Pcm->SetwBitsPerSample(16);
@@ -39,20 +41,20 @@ protected:
         Pcm->SetNumOfBuffers(Buffers);
     }
 
-    std::vector<std::string> WorkerErrors()
-    {
+    std::vector<std::string> WorkerErrors() {
         std::lock_guard Lock(ErrorMutex);
         return Errors;
     }
 
-    bool Stopped() { return Pcm->lhWaveOut() == 0 && Pcm->Worker()->State() == TLowLVPCMThread::stStopped; }
+    bool Stopped() {
+        return Pcm->lhWaveOut() == 0 && Pcm->Worker()->State() == TLowLVPCMThread::stStopped;
+    }
 
     // Lets the worker run a few passes, for checks that something does NOT happen.
     static void Settle() { std::this_thread::sleep_for(40ms); }
 
     // Completes buffers one at a time until the playback ends by itself.
-    void PlayOut()
-    {
+    void PlayOut() {
         ASSERT_TRUE(WaitUntil([&] {
             Device->Complete(1);
             return Stopped();
@@ -66,8 +68,7 @@ protected:
     std::unique_ptr<TLowLVPCM> Pcm;
 };
 
-TEST_F(LowLVPCMTest, NewComponentHasItsDefaults)
-{
+TEST_F(LowLVPCMTest, NewComponentHasItsDefaults) {
     EXPECT_EQ(Pcm->nChannels(), 1);
     EXPECT_EQ(Pcm->nSamplesPerSec(), 22050u);
     EXPECT_EQ(Pcm->wBitsPerSample(), 8);
@@ -78,8 +79,7 @@ TEST_F(LowLVPCMTest, NewComponentHasItsDefaults)
     EXPECT_EQ(Pcm->lhWaveOut(), 0);
 }
 
-TEST_F(LowLVPCMTest, PropertiesRefuseValuesOutOfRangeAndKeepTheOldValue)
-{
+TEST_F(LowLVPCMTest, PropertiesRefuseValuesOutOfRangeAndKeepTheOldValue) {
     struct TCase {
         const char* Property;
         std::function<void(uint32_t)> Set;
@@ -90,16 +90,36 @@ TEST_F(LowLVPCMTest, PropertiesRefuseValuesOutOfRangeAndKeepTheOldValue)
     };
     TLowLVPCM& P = *Pcm;
     const std::vector<TCase> Cases = {
-        {"nChannels", [&](uint32_t V) { P.SetnChannels(static_cast<uint16_t>(V)); }, [&] { return P.nChannels(); },
-         {0, 3, 65535}, {2, 1}, "nChannel が範囲外です"},
-        {"nSamplesPerSec", [&](uint32_t V) { P.SetnSamplesPerSec(V); }, [&] { return P.nSamplesPerSec(); },
-         {0, 65536, 0xFFFFFFFFu}, {1, 65535, 44100}, "nSamplesPerSec が範囲外です"},
-        {"wBitsPerSample", [&](uint32_t V) { P.SetwBitsPerSample(static_cast<uint16_t>(V)); },
-         [&] { return P.wBitsPerSample(); }, {0, 12, 24, 32}, {16, 8}, "wBitsPerSample が範囲外です"},
-        {"BufferSize", [&](uint32_t V) { P.SetBufferSize(V); }, [&] { return P.BufferSize(); }, {0},
-         {1, 0xFFFFFFFFu, 2048}, "BufferSize が範囲外です"},
-        {"NumOfBuffers", [&](uint32_t V) { P.SetNumOfBuffers(static_cast<uint16_t>(V)); },
-         [&] { return P.NumOfBuffers(); }, {0, 1024, 65535}, {1, 1023, 16}, "NumOfBuffers が範囲外です"},
+        {"nChannels",
+         [&](uint32_t V) { P.SetnChannels(static_cast<uint16_t>(V)); },
+         [&] { return P.nChannels(); },
+         {0, 3, 65535},
+         {2, 1},
+         "nChannel が範囲外です"},
+        {"nSamplesPerSec",
+         [&](uint32_t V) { P.SetnSamplesPerSec(V); },
+         [&] { return P.nSamplesPerSec(); },
+         {0, 65536, 0xFFFFFFFFu},
+         {1, 65535, 44100},
+         "nSamplesPerSec が範囲外です"},
+        {"wBitsPerSample",
+         [&](uint32_t V) { P.SetwBitsPerSample(static_cast<uint16_t>(V)); },
+         [&] { return P.wBitsPerSample(); },
+         {0, 12, 24, 32},
+         {16, 8},
+         "wBitsPerSample が範囲外です"},
+        {"BufferSize",
+         [&](uint32_t V) { P.SetBufferSize(V); },
+         [&] { return P.BufferSize(); },
+         {0},
+         {1, 0xFFFFFFFFu, 2048},
+         "BufferSize が範囲外です"},
+        {"NumOfBuffers",
+         [&](uint32_t V) { P.SetNumOfBuffers(static_cast<uint16_t>(V)); },
+         [&] { return P.NumOfBuffers(); },
+         {0, 1024, 65535},
+         {1, 1023, 16},
+         "NumOfBuffers が範囲外です"},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Property);
@@ -121,8 +141,7 @@ TEST_F(LowLVPCMTest, PropertiesRefuseValuesOutOfRangeAndKeepTheOldValue)
     }
 }
 
-TEST_F(LowLVPCMTest, PlayWithoutBufferEmptyHandlerIsRefusedAndTouchesNothing)
-{
+TEST_F(LowLVPCMTest, PlayWithoutBufferEmptyHandlerIsRefusedAndTouchesNothing) {
     try {
         Pcm->Play();
         ADD_FAILURE() << "Play went ahead";
@@ -134,8 +153,7 @@ TEST_F(LowLVPCMTest, PlayWithoutBufferEmptyHandlerIsRefusedAndTouchesNothing)
     EXPECT_EQ(Pcm->lhWaveOut(), 0);
 }
 
-TEST_F(LowLVPCMTest, PollIntervalFollowsTheBufferDuration)
-{
+TEST_F(LowLVPCMTest, PollIntervalFollowsTheBufferDuration) {
     struct TCase {
         uint16_t Channels;
         uint32_t Rate;
@@ -165,8 +183,7 @@ TEST_F(LowLVPCMTest, PollIntervalFollowsTheBufferDuration)
     }
 }
 
-TEST_F(LowLVPCMTest, DeviceGetsTheFormatRecordAndTheDeviceNumber)
-{
+TEST_F(LowLVPCMTest, DeviceGetsTheFormatRecordAndTheDeviceNumber) {
     UseFastFormat(2);
     Log.Attach(*Pcm, {});
     Pcm->Play();
@@ -201,8 +218,7 @@ struct TPlayCase {
 class LowLVPCMPlayTest : public LowLVPCMTest, public ::testing::WithParamInterface<TPlayCase> {};
 
 // Every block handed over plays once, in order, and the end comes only after the last one.
-TEST_P(LowLVPCMPlayTest, PlaysEveryBlockInOrderThenEnds)
-{
+TEST_P(LowLVPCMPlayTest, PlaysEveryBlockInOrderThenEnds) {
     const TPlayCase& C = GetParam();
     UseFastFormat(C.Buffers);
     Log.Attach(*Pcm, MakeBlocks(C.Blocks, 2048, C.LastSize));
@@ -210,13 +226,10 @@ TEST_P(LowLVPCMPlayTest, PlaysEveryBlockInOrderThenEnds)
 
     // The start asks once per buffer, or until the end of data.
     EXPECT_EQ(Log.Count("BufferEmpty"), std::min<size_t>(C.Buffers, C.Blocks + 1));
-    while (!Stopped()) {
-        ASSERT_EQ(Log.Count("PlayStop"), 0u) << "stopped with buffers still queued";
-        if (Device->Complete(1) == 0)
-            std::this_thread::sleep_for(1ms);
-    }
+    PlayOut();
     ASSERT_TRUE(Log.WaitFor("PlayEnd"));
 
+    // Only buffers that played to their end count as played, so an early stop shows here.
     EXPECT_EQ(Device->Played(), Concat(Log.Blocks()));
     EXPECT_EQ(Log.Count("BufferEmpty"), C.Blocks + 1);
     // A buffer is written again only after it came back, so each header carries a block
@@ -255,13 +268,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, LowLVPCMPlayTest,
                                            TPlayCase{"ManyBuffers", 1023, 1100, 0}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
-TEST_F(LowLVPCMTest, EndOfDataOnThirdRequestQueuesOnlyTwoBlocks)
-{
+TEST_F(LowLVPCMTest, EndOfDataOnThirdRequestQueuesOnlyTwoBlocks) {
     UseFastFormat(4);
     Log.Attach(*Pcm, MakeBlocks(2, 2048));
     Pcm->Play();
     EXPECT_EQ(Log.Count("BufferEmpty"), 3u);
-    EXPECT_EQ(Device->Calls(), (std::vector<std::string>{"Open", "Pause", "Write", "Write", "Restart"}));
+    EXPECT_EQ(Device->Calls(),
+              (std::vector<std::string>{"Open", "Pause", "Write", "Write", "Restart"}));
     ASSERT_TRUE(Log.WaitFor("PlayStart"));
 
     Device->Complete(1);
@@ -271,24 +284,24 @@ TEST_F(LowLVPCMTest, EndOfDataOnThirdRequestQueuesOnlyTwoBlocks)
 
     Device->Complete(1);
     ASSERT_TRUE(Log.WaitFor("PlayEnd"));
-    EXPECT_EQ(Log.Names(), (std::vector<std::string>{"BufferEmpty", "BufferEmpty", "BufferEmpty", "PlayStart",
-                                                     "PlayStop", "PlayEnd"}));
+    EXPECT_EQ(Log.Names(), (std::vector<std::string>{"BufferEmpty", "BufferEmpty", "BufferEmpty",
+                                                     "PlayStart", "PlayStop", "PlayEnd"}));
     EXPECT_EQ(Pcm->lhWaveOut(), 0);
 }
 
-TEST_F(LowLVPCMTest, EndOfDataOnFirstRequestOpensAndClosesInOnePass)
-{
+TEST_F(LowLVPCMTest, EndOfDataOnFirstRequestOpensAndClosesInOnePass) {
     UseFastFormat(4);
     Log.Attach(*Pcm, {});
     Pcm->Play();
     ASSERT_TRUE(Log.WaitFor("PlayEnd"));
-    EXPECT_EQ(Log.Names(), (std::vector<std::string>{"BufferEmpty", "PlayStart", "PlayStop", "PlayEnd"}));
-    EXPECT_EQ(Device->Calls(), (std::vector<std::string>{"Open", "Pause", "Restart", "Reset", "Close"}));
+    EXPECT_EQ(Log.Names(),
+              (std::vector<std::string>{"BufferEmpty", "PlayStart", "PlayStop", "PlayEnd"}));
+    EXPECT_EQ(Device->Calls(),
+              (std::vector<std::string>{"Open", "Pause", "Restart", "Reset", "Close"}));
     EXPECT_TRUE(WaitUntil([&] { return Stopped(); }));
 }
 
-TEST_F(LowLVPCMTest, NaturalEndWithoutStopOrEndHandlers)
-{
+TEST_F(LowLVPCMTest, NaturalEndWithoutStopOrEndHandlers) {
     UseFastFormat(2);
     Log.Attach(*Pcm, MakeBlocks(3, 2048), false);
     Pcm->OnPlayStop = nullptr;
@@ -300,8 +313,7 @@ TEST_F(LowLVPCMTest, NaturalEndWithoutStopOrEndHandlers)
     EXPECT_TRUE(WorkerErrors().empty());
 }
 
-TEST_F(LowLVPCMTest, TogglePauseTwiceReturnsToPlaying)
-{
+TEST_F(LowLVPCMTest, TogglePauseTwiceReturnsToPlaying) {
     UseFastFormat(4);
     Log.Attach(*Pcm, MakeBlocks(100, 2048));
     Pcm->Play();
@@ -323,8 +335,7 @@ TEST_F(LowLVPCMTest, TogglePauseTwiceReturnsToPlaying)
     EXPECT_TRUE(Log.WaitFor("BufferEmpty", Asked + 1));
 }
 
-TEST_F(LowLVPCMTest, RestartWhilePlayingAndPauseWhilePausedAreIgnored)
-{
+TEST_F(LowLVPCMTest, RestartWhilePlayingAndPauseWhilePausedAreIgnored) {
     UseFastFormat(4);
     Log.Attach(*Pcm, MakeBlocks(100, 2048));
     Pcm->Play();
@@ -348,8 +359,7 @@ TEST_F(LowLVPCMTest, RestartWhilePlayingAndPauseWhilePausedAreIgnored)
     EXPECT_EQ(Pcm->Worker()->State(), TLowLVPCMThread::stPlaying);
 }
 
-TEST_F(LowLVPCMTest, StopWhilePausedClosesAndFiresOnlyPlayStop)
-{
+TEST_F(LowLVPCMTest, StopWhilePausedClosesAndFiresOnlyPlayStop) {
     UseFastFormat(4);
     Log.Attach(*Pcm, MakeBlocks(100, 2048));
     Pcm->Play();
@@ -363,8 +373,7 @@ TEST_F(LowLVPCMTest, StopWhilePausedClosesAndFiresOnlyPlayStop)
     EXPECT_EQ(Log.Count("PlayStop"), 1u);
 }
 
-TEST_F(LowLVPCMTest, CommandsWhileStoppedDoNothing)
-{
+TEST_F(LowLVPCMTest, CommandsWhileStoppedDoNothing) {
     Log.Attach(*Pcm, MakeBlocks(3, 100));
     Pcm->Stop();
     Pcm->TogglePause();
@@ -375,8 +384,7 @@ TEST_F(LowLVPCMTest, CommandsWhileStoppedDoNothing)
     EXPECT_TRUE(Stopped());
 }
 
-TEST_F(LowLVPCMTest, PlayWhilePlayingStopsTheOldPlaybackFirst)
-{
+TEST_F(LowLVPCMTest, PlayWhilePlayingStopsTheOldPlaybackFirst) {
     UseFastFormat(4);
     Log.Attach(*Pcm, MakeBlocks(100, 2048));
     Pcm->Play();
@@ -387,17 +395,18 @@ TEST_F(LowLVPCMTest, PlayWhilePlayingStopsTheOldPlaybackFirst)
     Pcm->SetNumOfBuffers(2);
     Pcm->Play();
     ASSERT_TRUE(Log.WaitFor("PlayStart"));
-    EXPECT_EQ(Log.Names(), (std::vector<std::string>{"PlayStop", "BufferEmpty", "BufferEmpty", "PlayStart"}));
+    EXPECT_EQ(Log.Names(),
+              (std::vector<std::string>{"PlayStop", "BufferEmpty", "BufferEmpty", "PlayStart"}));
     const int32_t Second = Pcm->lhWaveOut();
     EXPECT_NE(Second, 0);
     EXPECT_NE(Second, First);
     const auto Calls = Device->Calls();
     const std::vector<std::string> Tail(Calls.end() - 7, Calls.end());
-    EXPECT_EQ(Tail, (std::vector<std::string>{"Reset", "Close", "Open", "Pause", "Write", "Write", "Restart"}));
+    EXPECT_EQ(Tail, (std::vector<std::string>{"Reset", "Close", "Open", "Pause", "Write", "Write",
+                                              "Restart"}));
 }
 
-TEST_F(LowLVPCMTest, WriteRefusesAFullBufferAndAnOversizedBlock)
-{
+TEST_F(LowLVPCMTest, WriteRefusesAFullBufferAndAnOversizedBlock) {
     struct TCase {
         const char* Name;
         uint16_t Buffers;
@@ -405,7 +414,10 @@ TEST_F(LowLVPCMTest, WriteRefusesAFullBufferAndAnOversizedBlock)
         std::vector<std::string> Expected;
     };
     const std::vector<TCase> Cases = {
-        {"second write, next buffer still queued", 4, {2048, 2048}, {"", "バッファがいっぱいです."}},
+        {"second write, next buffer still queued",
+         4,
+         {2048, 2048},
+         {"", "バッファがいっぱいです."}},
         {"second write, one buffer", 1, {2048, 16}, {"", "バッファがいっぱいです."}},
         {"larger than BufferSize", 4, {2049}, {"サイズが大きすぎます"}},
         {"exactly BufferSize", 4, {2048}, {""}},
@@ -423,8 +435,7 @@ TEST_F(LowLVPCMTest, WriteRefusesAFullBufferAndAnOversizedBlock)
                 return;
             }
             std::lock_guard Lock(M);
-            if (!Results.empty())
-                return;
+            if (!Results.empty()) return;
             for (uint32_t Length : C.Writes) {
                 try {
                     Pcm->Write(Data.data(), Length);
@@ -447,8 +458,7 @@ TEST_F(LowLVPCMTest, WriteRefusesAFullBufferAndAnOversizedBlock)
     EXPECT_TRUE(WorkerErrors().empty());
 }
 
-TEST_F(LowLVPCMTest, RefusedOpenNotifiesOnTheCallersThreadAndStaysStopped)
-{
+TEST_F(LowLVPCMTest, RefusedOpenNotifiesOnTheCallersThreadAndStaysStopped) {
     UseFastFormat(4);
     Log.Attach(*Pcm, MakeBlocks(10, 2048));
     Device->SetOpenResult(WAVERR_BADFORMAT);
@@ -479,8 +489,7 @@ TEST_F(LowLVPCMTest, RefusedOpenNotifiesOnTheCallersThreadAndStaysStopped)
 
 // A failure on the worker is reported once, releases the caller, and leaves the
 // component able to play again.
-TEST_F(LowLVPCMTest, WorkerFailuresAreReportedOnceAndTheWorkerStaysUsable)
-{
+TEST_F(LowLVPCMTest, WorkerFailuresAreReportedOnceAndTheWorkerStaysUsable) {
     struct TCase {
         const char* Name;
         std::function<void()> Arrange;
@@ -489,14 +498,18 @@ TEST_F(LowLVPCMTest, WorkerFailuresAreReportedOnceAndTheWorkerStaysUsable)
         bool PlayStopExpected;
     };
     const std::vector<TCase> Cases = {
-        {"reset fails on Stop", [&] { Device->SetResetResult(MMSYSERR_ERROR); }, [&] { Pcm->Stop(); },
-         "演奏を終了できません。", false},
-        {"close fails on Stop", [&] { Device->SetCloseResult(MMSYSERR_ERROR); }, [&] { Pcm->Stop(); },
-         "Wave デバイスを開放できません。", false},
+        {"reset fails on Stop", [&] { Device->SetResetResult(MMSYSERR_ERROR); },
+         [&] { Pcm->Stop(); }, "演奏を終了できません。", false},
+        {"close fails on Stop", [&] { Device->SetCloseResult(MMSYSERR_ERROR); },
+         [&] { Pcm->Stop(); }, "Wave デバイスを開放できません。", false},
         {"reset fails at the natural end", [&] { Device->SetResetResult(MMSYSERR_ERROR); },
          [&] { ASSERT_TRUE(WaitUntil([&] { return Device->Complete(1) == 0 && Stopped(); })); },
          "演奏を終了できません。", false},
-        {"handler fails", [&] { Log.Attach(*Pcm, {}); Pcm->OnBufferEmpty = [](TThread*) { throw std::runtime_error("mix failed"); }; },
+        {"handler fails",
+         [&] {
+             Log.Attach(*Pcm, {});
+             Pcm->OnBufferEmpty = [](TThread*) { throw std::runtime_error("mix failed"); };
+         },
          [&] {}, "mix failed", false},
         {"pool cannot be had",
          [&] {
@@ -538,14 +551,12 @@ TEST_F(LowLVPCMTest, WorkerFailuresAreReportedOnceAndTheWorkerStaysUsable)
     }
 }
 
-TEST_F(LowLVPCMTest, HandlerFailureWhilePlayingStopsPlaybackWithPlayStop)
-{
+TEST_F(LowLVPCMTest, HandlerFailureWhilePlayingStopsPlaybackWithPlayStop) {
     UseFastFormat(4);
     Log.Attach(*Pcm, MakeBlocks(4, 2048));
     auto Feed = Pcm->OnBufferEmpty;
     Pcm->OnBufferEmpty = [&, Feed](TThread* Sender) {
-        if (Log.BlocksHandedOver() == 4)
-            throw std::runtime_error("mix failed");
+        if (Log.BlocksHandedOver() == 4) throw std::runtime_error("mix failed");
         Feed(Sender);
     };
     Pcm->Play();
@@ -557,8 +568,7 @@ TEST_F(LowLVPCMTest, HandlerFailureWhilePlayingStopsPlaybackWithPlayStop)
     EXPECT_EQ(Log.Count("PlayEnd"), 0u);
 }
 
-TEST_F(LowLVPCMTest, DestroyingWhilePlayingStopsAndCloses)
-{
+TEST_F(LowLVPCMTest, DestroyingWhilePlayingStopsAndCloses) {
     UseFastFormat(4);
     Log.Attach(*Pcm, MakeBlocks(100, 2048));
     Pcm->Play();
@@ -568,8 +578,7 @@ TEST_F(LowLVPCMTest, DestroyingWhilePlayingStopsAndCloses)
     EXPECT_EQ(Log.Count("PlayEnd"), 0u);
 }
 
-TEST_F(LowLVPCMTest, CommandFromAHandlerIsRefusedInsteadOfWaitingForEver)
-{
+TEST_F(LowLVPCMTest, CommandFromAHandlerIsRefusedInsteadOfWaitingForEver) {
     UseFastFormat(2);
     Log.Attach(*Pcm, {});
     std::string Refused;
@@ -586,8 +595,7 @@ TEST_F(LowLVPCMTest, CommandFromAHandlerIsRefusedInsteadOfWaitingForEver)
 }
 
 // A device that plays in real time: the blocks still come out whole and in order.
-TEST(LowLVPCMRealTime, PacedDevicePlaysEveryBlockInOrder)
-{
+TEST(LowLVPCMRealTime, PacedDevicePlaysEveryBlockInOrder) {
     auto Owned = std::make_unique<TTestWaveOut>(TTestWaveOut::TPacing::RealTime);
     TTestWaveOut* Device = Owned.get();
     TEventLog Log;

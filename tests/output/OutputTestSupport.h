@@ -12,20 +12,18 @@
 
 // Polls a condition that another thread makes true.
 inline bool WaitUntil(const std::function<bool()>& Condition,
-                      std::chrono::milliseconds Timeout = std::chrono::milliseconds(5000))
-{
+                      std::chrono::milliseconds Timeout = std::chrono::milliseconds(5000)) {
     const auto Deadline = std::chrono::steady_clock::now() + Timeout;
     while (!Condition()) {
-        if (std::chrono::steady_clock::now() > Deadline)
-            return false;
+        if (std::chrono::steady_clock::now() > Deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
 }
 
 // Distinct, recognisable contents per block.
-inline std::vector<std::vector<uint8_t>> MakeBlocks(size_t Count, size_t Size, size_t LastSize = 0)
-{
+inline std::vector<std::vector<uint8_t>> MakeBlocks(size_t Count, size_t Size,
+                                                    size_t LastSize = 0) {
     std::vector<std::vector<uint8_t>> Blocks(Count);
     for (size_t I = 0; I < Count; ++I) {
         Blocks[I].resize(I + 1 == Count && LastSize ? LastSize : Size);
@@ -35,8 +33,7 @@ inline std::vector<std::vector<uint8_t>> MakeBlocks(size_t Count, size_t Size, s
     return Blocks;
 }
 
-inline std::vector<uint8_t> Concat(const std::vector<std::vector<uint8_t>>& Blocks)
-{
+inline std::vector<uint8_t> Concat(const std::vector<std::vector<uint8_t>>& Blocks) {
     std::vector<uint8_t> All;
     for (const auto& B : Blocks)
         All.insert(All.end(), B.begin(), B.end());
@@ -53,8 +50,7 @@ public:
     };
 
     // Each request writes the next block; once they run out, the end of data.
-    void Attach(TLowLVPCM& Pcm, std::vector<std::vector<uint8_t>> Blocks, bool WithEnd = true)
-    {
+    void Attach(TLowLVPCM& Pcm, std::vector<std::vector<uint8_t>> Blocks, bool WithEnd = true) {
         FBlocks = std::move(Blocks);
         FNext = 0;
         Pcm.OnBufferEmpty = [this, &Pcm](TThread* Sender) {
@@ -69,45 +65,38 @@ public:
         };
         Pcm.OnPlayStart = [this](TThread* Sender) { Add("PlayStart", Sender); };
         Pcm.OnPlayStop = [this](TThread* Sender) { Add("PlayStop", Sender); };
-        if (WithEnd)
-            Pcm.OnPlayEnd = [this](TThread* Sender) { Add("PlayEnd", Sender); };
+        if (WithEnd) Pcm.OnPlayEnd = [this](TThread* Sender) { Add("PlayEnd", Sender); };
     }
 
-    void Add(const std::string& Name, TThread* Sender)
-    {
+    void Add(const std::string& Name, TThread* Sender) {
         std::lock_guard Lock(FMutex);
         FEntries.push_back({Name, Sender, std::this_thread::get_id()});
     }
 
-    std::vector<TEntry> Entries() const
-    {
+    std::vector<TEntry> Entries() const {
         std::lock_guard Lock(FMutex);
         return FEntries;
     }
 
-    std::vector<std::string> Names() const
-    {
+    std::vector<std::string> Names() const {
         std::vector<std::string> Result;
         for (const auto& E : Entries())
             Result.push_back(E.Name);
         return Result;
     }
 
-    size_t Count(const std::string& Name) const
-    {
+    size_t Count(const std::string& Name) const {
         size_t N = 0;
         for (const auto& E : Entries())
             N += E.Name == Name;
         return N;
     }
 
-    bool WaitFor(const std::string& Name, size_t Times = 1) const
-    {
+    bool WaitFor(const std::string& Name, size_t Times = 1) const {
         return WaitUntil([&] { return Count(Name) >= Times; });
     }
 
-    void Clear()
-    {
+    void Clear() {
         std::lock_guard Lock(FMutex);
         FEntries.clear();
     }
