@@ -5,7 +5,8 @@
 
 void TEditHistory::TruncateHistory() {
     const auto from = static_cast<size_t>(std::clamp<int64_t>(Cursor, 0, Count()));
-    while (Lines.size() > from) Lines.pop_back();
+    while (Lines.size() > from)
+        Lines.pop_back();
     SetHistoryCursor(Count());
 }
 

@@ -15,9 +15,10 @@ void TPart::Draw(TCanvas& Canvas, const TRect& Rect, Extended Time) {
         do {
             TOnsetu& clip = *Clips[i];
             acc = acc + clip.Length - d;
-            const int64_t px = std::clamp<int64_t>(Trunc(acc / SecPerPixel + 0.5L),
-                                                   INT32_MIN, INT32_MAX);
-            const auto edge = static_cast<int32_t>(std::clamp<int64_t>(Rect.Left + px, INT32_MIN, Rect.Right));
+            const int64_t px =
+                std::clamp<int64_t>(Trunc(acc / SecPerPixel + 0.5L), INT32_MIN, INT32_MAX);
+            const auto edge =
+                static_cast<int32_t>(std::clamp<int64_t>(Rect.Left + px, INT32_MIN, Rect.Right));
             clip.Draw(Canvas, {x, Rect.Top, edge, bottom}, d, WaveHeight, VolumeBottom,
                       BalanceBottom, LaneHeight);
             x = edge;
@@ -39,7 +40,9 @@ void TPart::Draw(TCanvas& Canvas, const TRect& Rect, Extended Time) {
 
 namespace {
 // A band of no height would divide by zero; the layout never has one, but it is public.
-int32_t Rows(int32_t Lower, int32_t Upper) { return std::max(1, Lower - Upper); }
+int32_t Rows(int32_t Lower, int32_t Upper) {
+    return std::max(1, Lower - Upper);
+}
 } // namespace
 
 int32_t TPart::BeginDrag(TCanvas&, int32_t X, int32_t Y, int32_t Row) {

@@ -17,7 +17,8 @@ void FreeClipboard() {
 }
 
 void TClip::Clear() {
-    for (auto& entry : Entries) entry.reset();
+    for (auto& entry : Entries)
+        entry.reset();
     Entries.clear();
     MaxLength = 0;
 }

@@ -60,7 +60,8 @@ void TPart::RemoveClip(int32_t Index, bool Record) {
 
 void TPart::UpdateLength() {
     Length = 0;
-    for (const auto& clip : Clips) Length += clip->Length;
+    for (const auto& clip : Clips)
+        Length += clip->Length;
 }
 
 TPart::TLocateSlot& TPart::SlotOfThisThread() const {
@@ -172,7 +173,8 @@ int32_t TPart::SplitAt(Extended Time) {
 void TPart::DeleteRange(Extended Start, Extended Len) {
     const int32_t i = SplitAt(Start);
     const int32_t j = SplitAt(Start + Len);
-    for (int32_t k = j; k > i; --k) RemoveClip(k, true);
+    for (int32_t k = j; k > i; --k)
+        RemoveClip(k, true);
     UpdateLength();
 }
 
@@ -280,7 +282,8 @@ void TPart::LaySource(TWavStream* Source) {
 void TPart::Clear() {
     DeleteRange(0, Length);
     // Whatever the range missed (clips of no length past the end) goes too, last first.
-    for (int32_t k = Count() - 1; k >= 0; --k) RemoveClip(k, true);
+    for (int32_t k = Count() - 1; k >= 0; --k)
+        RemoveClip(k, true);
     UpdateLength();
 }
 
@@ -288,7 +291,8 @@ void TPart::CopyFrom(const TPart* Other) {
     if (Other == this) return; // clearing first would leave nothing to copy
     Clear();
     if (!Other) return;
-    for (const auto& clip : Other->Clips) InsertClip(CopyClip(*clip), Count(), true);
+    for (const auto& clip : Other->Clips)
+        InsertClip(CopyClip(*clip), Count(), true);
 }
 
 bool TPart::UsesFile(const std::string& FileName) const {
@@ -315,7 +319,8 @@ Extended TPart::RenderSpan(uint8_t* Buffer, const TWavFmt& Fmt, Extended Time, E
 
 void TPart::SetScale(Extended Scale) {
     SecPerPixel = Scale;
-    for (auto& clip : Clips) clip->SetScale(Scale);
+    for (auto& clip : Clips)
+        clip->SetScale(Scale);
 }
 
 void TPart::ReplayInsert(int32_t Index, const std::string& Record) {
@@ -333,7 +338,8 @@ int32_t CutKindAndIndex(std::string& Rest, std::string& Kind) {
     CutToken(Rest, index);
     const int64_t value = ParseRecordInt(index);
     // Beyond 32 bits it is outside every list: removing ignores it, inserting refuses it.
-    return static_cast<int32_t>(std::clamp<int64_t>(value, -1, std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(value, -1, std::numeric_limits<int32_t>::max()));
 }
 } // namespace
 

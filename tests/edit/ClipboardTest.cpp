@@ -93,7 +93,8 @@ TEST_F(ClipboardTest, AnEntryOutlivesItsTrackAndPastesTheSameMaterialEachTime) {
     target.InsertSpan(Clipboard->Items(0), 1, 2);
     target.InsertSpan(Clipboard->Items(0), 0, 2);
     const std::string pasted = TenRec("2,2,180,160,128,128,");
-    EXPECT_EQ(Records(target), (std::vector<std::string>{pasted, "Nil,0,1,255,255,128,128,", pasted}));
+    EXPECT_EQ(Records(target),
+              (std::vector<std::string>{pasted, "Nil,0,1,255,255,128,128,", pasted}));
     EXPECT_EQ(Records(*Clipboard->Items(0)), std::vector<std::string>{pasted});
 
     // The pasted material still plays from the source file.

@@ -35,10 +35,12 @@ void WritePatternWav(const std::string& Path, uint16_t Channels, uint32_t Rate, 
         out[at + 1] = static_cast<uint8_t>(v >> 8);
     };
     auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            out[at + i] = static_cast<uint8_t>(v >> (8 * i));
     };
     auto id = [&](size_t at, const char* s) {
-        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(s[i]);
+        for (int i = 0; i < 4; ++i)
+            out[at + i] = static_cast<uint8_t>(s[i]);
     };
     id(0, "RIFF");
     put32(4, 36 + dataSize);
@@ -70,7 +72,9 @@ void WritePatternWav(const std::string& Path, uint16_t Channels, uint32_t Rate, 
     if (!file) throw std::runtime_error("cannot write " + Path);
 }
 
-TWavStream* OpenSource(const std::string& Path) { return FindOrOpenSource(Path); }
+TWavStream* OpenSource(const std::string& Path) {
+    return FindOrOpenSource(Path);
+}
 
 std::unique_ptr<TOnsetu> SourceClip(TWavStream* Source, Extended Start, Extended Len,
                                     uint8_t VolumeStart, uint8_t VolumeEnd, int8_t BalanceStart,
@@ -93,7 +97,8 @@ std::unique_ptr<TOnsetu> SilenceClip(Extended Len) {
 
 std::vector<std::string> Records(const TPart& Track) {
     std::vector<std::string> out;
-    for (const auto& clip : Track.Clips) out.push_back(clip->ToText());
+    for (const auto& clip : Track.Clips)
+        out.push_back(clip->ToText());
     return out;
 }
 

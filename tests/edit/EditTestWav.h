@@ -42,6 +42,8 @@ std::unique_ptr<TOnsetu> SilenceClip(Extended Len);
 std::vector<std::string> Records(const TPart& Track);
 
 // Grid times: n steps of 1/11025 s.
-inline Extended Steps(int64_t n) { return static_cast<Extended>(n) / 11025.0L; }
+inline Extended Steps(int64_t n) {
+    return static_cast<Extended>(n) / 11025.0L;
+}
 
 } // namespace edittest

@@ -16,14 +16,16 @@ protected:
     void SetUp() override {
         WritePatternWav(Dir.Path("ten.wav"), 1, 11025, 8, 10 * 11025);
         Ten = OpenSource(Dir.Path("ten.wav"));
-        for (int32_t i = 0; i < 4; ++i) Tracks.push_back(std::make_unique<TPart>(i, &H.Lines));
+        for (int32_t i = 0; i < 4; ++i)
+            Tracks.push_back(std::make_unique<TPart>(i, &H.Lines));
         // As a document does when it opens a file: one recorded insertion, cursor left at 0.
         Tracks[0]->LaySource(Ten);
     }
 
     TState State() const {
         TState out;
-        for (const auto& t : Tracks) out.push_back(Records(*t));
+        for (const auto& t : Tracks)
+            out.push_back(Records(*t));
         return out;
     }
     void Delete(int32_t Track, Extended Start, Extended Len) {
@@ -128,9 +130,10 @@ TEST_F(HistoryTest, RedoAppliesOneGroupAndStopsOnTheNextMark) {
 }
 
 TEST_F(HistoryTest, Availability) {
-    H.Lines = {"-,a", "0,INS,0,Nil,0,1,255,255,128,128,", "-,b", "0,DEL,0,Nil,0,1,255,255,128,128,"};
+    H.Lines = {"-,a", "0,INS,0,Nil,0,1,255,255,128,128,", "-,b",
+               "0,DEL,0,Nil,0,1,255,255,128,128,"};
     const std::tuple<int64_t, int32_t, bool, bool> cases[] = {
-        {0, 0, false, true}, {2, 2, true, true}, {3, 3, true, false},
+        {0, 0, false, true}, {2, 2, true, true},  {3, 3, true, false},
         {4, 4, true, false}, {9, 4, true, false}, {-2, 0, false, true},
     };
     for (const auto& [position, cursor, undo, redo] : cases) {

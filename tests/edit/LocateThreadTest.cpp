@@ -30,7 +30,8 @@ protected:
     // Times as a player asks for them (consecutive blocks) and as a view asks (jumps).
     std::vector<Extended> PlayTimes() const {
         std::vector<Extended> out;
-        for (Extended t = 0; t < Track.Length; t += Steps(512)) out.push_back(t);
+        for (Extended t = 0; t < Track.Length; t += Steps(512))
+            out.push_back(t);
         return out;
     }
     std::vector<Extended> ViewTimes() const {
@@ -44,7 +45,8 @@ protected:
 
     std::vector<TLocation> LocateAll(const std::vector<Extended>& Times) {
         std::vector<TLocation> out;
-        for (const Extended t : Times) out.push_back(Track.Locate(t));
+        for (const Extended t : Times)
+            out.push_back(Track.Locate(t));
         return out;
     }
 

@@ -10,8 +10,8 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-const Calls EdgeLines = {"pen white", "move 0,10", "line 640,10", "pen shadow", "move 0,79",
-                         "line 640,79"};
+const Calls EdgeLines = {"pen white",  "move 0,10", "line 640,10",
+                         "pen shadow", "move 0,79", "line 640,79"};
 
 Calls Concat(Calls A, const Calls& B) {
     A.insert(A.end(), B.begin(), B.end());
@@ -79,11 +79,10 @@ TEST(PartDraw, MoveDragHoldsTheLineInsideTheBand) {
         int32_t PressRow, Row, Value, EndY;
     };
     const Case cases[] = {
-        {40, 55, 12, 149},  // volume, below the band: up by 6 rows to row 49
-        {40, 20, 255, 130}, // volume, above the band: down to row 30
-        {40, 35, 191, 135},
-        {60, 75, -128, 170}, // balance, below: row 70, one row under the band
-        {60, 45, 127, 150},  // balance, above: row 50
+        {40, 55, 12, 149},                       // volume, below the band: up by 6 rows to row 49
+        {40, 20, 255, 130},                      // volume, above the band: down to row 30
+        {40, 35, 191, 135}, {60, 75, -128, 170}, // balance, below: row 70, one row under the band
+        {60, 45, 127, 150},                      // balance, above: row 50
         {60, 55, 63, 155},
     };
     for (const Case& c : cases) {
@@ -95,10 +94,10 @@ TEST(PartDraw, MoveDragHoldsTheLineInsideTheBand) {
         EXPECT_EQ(track.DragTo, (TPoint{9, c.EndY}));
         const std::string from = "move 5," + std::to_string(100 + c.PressRow);
         // The old line is taken off with XOR, the new one drawn the same way.
-        EXPECT_EQ(canvas.Calls, (Calls{"mode xor", "pen white", from,
-                                       "line 5," + std::to_string(100 + c.PressRow), "mode copy",
-                                       "mode xor", "pen white", from,
-                                       "line 9," + std::to_string(c.EndY), "mode copy"}));
+        EXPECT_EQ(canvas.Calls,
+                  (Calls{"mode xor", "pen white", from,
+                         "line 5," + std::to_string(100 + c.PressRow), "mode copy", "mode xor",
+                         "pen white", from, "line 9," + std::to_string(c.EndY), "mode copy"}));
     }
 }
 

@@ -103,9 +103,14 @@ TEST_F(TrackTest, LocateFindsTheClipUnderATimeWalkingFromTheCache) {
     // In an order that walks the cache forwards and backwards.
     const std::tuple<Extended, int32_t, Extended> cases[] = {
         {3.4L, 2, 0.4L}, // the end of the track: last clip, offset its length
-        {0.4L, 0, 0.4L}, {3, 2, 0}, {1, 1, 0}, // a boundary belongs to the later clip
-        {2.999L, 1, QuantizeSec(2.999L) - 1}, {0, 0, 0},
-        {10, 2, 0.4L},   {-3, 0, 0}, {1.2L, 1, 0.2L},
+        {0.4L, 0, 0.4L},
+        {3, 2, 0},
+        {1, 1, 0}, // a boundary belongs to the later clip
+        {2.999L, 1, QuantizeSec(2.999L) - 1},
+        {0, 0, 0},
+        {10, 2, 0.4L},
+        {-3, 0, 0},
+        {1.2L, 1, 0.2L},
     };
     for (const auto& [time, index, offset] : cases) {
         SCOPED_TRACE(static_cast<double>(time));
@@ -165,7 +170,10 @@ TEST_F(TrackTest, DeleteRangeEdges) {
     const Case cases[] = {
         {"start past the end", 5, 1, {FourRec("0,4,255,255,128,128,")}},
         {"no length", 1, 0, {FourRec("0,1,255,255,128,128,"), FourRec("1,3,255,255,128,128,")}},
-        {"negative length", 1, -1, {FourRec("0,1,255,255,128,128,"), FourRec("1,3,255,255,128,128,")}},
+        {"negative length",
+         1,
+         -1,
+         {FourRec("0,1,255,255,128,128,"), FourRec("1,3,255,255,128,128,")}},
         {"past the end", 3, 5, {FourRec("0,3,255,255,128,128,")}},
         {"everything", 0, 4, {}},
     };
@@ -238,7 +246,11 @@ TEST_F(TrackTest, VolumeRampsOverSeveralClipsAndPastTheEnd) {
         {"over two clips", 0, 255, 0, 2, {"0,127", "127,255"}},
         {"given right to left", 255, 0, 2, 0, {"0,127", "127,255"}},
         {"past the end keeps the slope", 0, 255, 0, 4, {"0,63", "63,127"}},
-        {"inside the first clip", 100, 200, 0.2L, 0.8L,
+        {"inside the first clip",
+         100,
+         200,
+         0.2L,
+         0.8L,
          {"255,255", "100,200", "255,255", "255,255"}},
         {"empty range", 0, 255, 1, 1, {"255,255", "255,255"}},
     };
@@ -300,7 +312,8 @@ TEST_F(TrackTest, BalanceRampCrossingWithinOneGridStepStillLeansOneWayPerClip) {
 TEST_F(TrackTest, DestroyingATrackRecordsItsClipsLastFirst) {
     {
         TPart track(5, &History);
-        for (int i = 0; i < 3; ++i) track.InsertClip(SilenceClip(1), i, false);
+        for (int i = 0; i < 3; ++i)
+            track.InsertClip(SilenceClip(1), i, false);
     }
     EXPECT_EQ(Heads(), (std::vector<std::string>{"5,DEL,2", "5,DEL,1", "5,DEL,0"}));
 }
@@ -345,15 +358,16 @@ TEST_F(TrackTest, SetScaleReachesEveryClipAndNewOnes) {
     track.SetScale(0.2L);
     track.InsertClip(SilenceClip(1), 1, false);
     track.SplitAt(0.5L);
-    for (const auto& clip : track.Clips) EXPECT_EQ(clip->SecPerPixel, 0.2L);
+    for (const auto& clip : track.Clips)
+        EXPECT_EQ(clip->SecPerPixel, 0.2L);
 }
 
 TEST_F(TrackTest, ReplayingLinesInsertsAndRemovesWithoutRecording) {
     TPart track(0, &History);
     track.RedoLine("INS,0,Nil,0,2,255,255,128,128,");
     track.UndoLine("DEL,1," + FourRec("1,2,10,20,0,255,"));
-    EXPECT_EQ(Records(track), (std::vector<std::string>{"Nil,0,2,255,255,128,128,",
-                                                        FourRec("1,2,10,20,0,255,")}));
+    EXPECT_EQ(Records(track),
+              (std::vector<std::string>{"Nil,0,2,255,255,128,128,", FourRec("1,2,10,20,0,255,")}));
     EXPECT_EQ(track.Length, 4);
 
     track.UndoLine("XYZ,0,Nil,0,2,255,255,128,128,"); // an unknown kind does nothing

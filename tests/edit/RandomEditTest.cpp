@@ -3,8 +3,8 @@
 #include "EditTestWav.h"
 #include "edit/EditHistory.h"
 #include "edit/UClip.h"
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <random>
 
 using namespace edittest;
@@ -72,7 +72,8 @@ public:
 
     TState State() const {
         TState out;
-        for (const auto& t : Tracks) out.push_back(Records(*t));
+        for (const auto& t : Tracks)
+            out.push_back(Records(*t));
         return out;
     }
 
@@ -123,8 +124,12 @@ public:
         int32_t command = Pick(0, 10);
         if (command == 7 && !AllowCopy) command = 1;
         switch (command) {
-        case 0: Record(MarkSplit, [&] { track.SplitAt(t); }); break;
-        case 1: Record(MarkDelete, [&] { track.DeleteRange(t, len); }); break;
+        case 0:
+            Record(MarkSplit, [&] { track.SplitAt(t); });
+            break;
+        case 1:
+            Record(MarkDelete, [&] { track.DeleteRange(t, len); });
+            break;
         case 2:
             Record(MarkClear, [&] {
                 track.DeleteRange(t, len);
@@ -138,10 +143,12 @@ public:
             });
             break;
         case 4:
-            Record(MarkInsert, [&] { track.InsertSpan(Board.Items(Pick(0, Board.Count())), t, len); });
+            Record(MarkInsert,
+                   [&] { track.InsertSpan(Board.Items(Pick(0, Board.Count())), t, len); });
             break;
         case 5:
-            Record(MarkVolume, [&] { track.SetVolumeRamp(Pick(0, 255), Pick(0, 255), t, Time(track)); });
+            Record(MarkVolume,
+                   [&] { track.SetVolumeRamp(Pick(0, 255), Pick(0, 255), t, Time(track)); });
             break;
         case 6:
             // Values near the centre put the crossing close to the start of the range.
@@ -169,7 +176,8 @@ public:
         }
         default:
             Record(MarkDelete, [&] {
-                for (auto& each : Tracks) each->DeleteRange(t, len);
+                for (auto& each : Tracks)
+                    each->DeleteRange(t, len);
             });
             break;
         }
@@ -191,7 +199,9 @@ public:
     }
     int32_t Groups() const { return static_cast<int32_t>(States.size()) - 1; }
 
-    int32_t Pick(int32_t Lo, int32_t Hi) { return std::uniform_int_distribution<int32_t>(Lo, Hi)(Rng); }
+    int32_t Pick(int32_t Lo, int32_t Hi) {
+        return std::uniform_int_distribution<int32_t>(Lo, Hi)(Rng);
+    }
 
     std::mt19937 Rng;
     std::vector<TWavStream*> Sources;
@@ -214,7 +224,8 @@ private:
         if (Track.Count() > 0 && Pick(0, 2) == 0) {
             const int32_t k = Pick(0, Track.Count());
             Extended at = 0;
-            for (int32_t i = 0; i < k; ++i) at += Track.Clips[i]->Length;
+            for (int32_t i = 0; i < k; ++i)
+                at += Track.Clips[i]->Length;
             return at;
         }
         const auto top = static_cast<int32_t>((Track.Length + 0.5L) * 11025);
@@ -273,7 +284,8 @@ TEST_P(RandomEditTest, UndoingEveryGroupRestoresTheStartAndRedoingRestoresTheEnd
 
     const TState final = e.States.back();
     std::vector<TState> forward(e.States.begin() + 1, e.States.end());
-    while (e.Groups() > 0 && !HasFailure()) e.UndoChecked();
+    while (e.Groups() > 0 && !HasFailure())
+        e.UndoChecked();
     EXPECT_EQ(e.H.Cursor, 0);
     EXPECT_EQ(e.Sound(), initialSound);
 

@@ -27,19 +27,27 @@ public:
     }
     void Polygon(std::span<const TPoint> Points) override {
         std::string s = "polygon";
-        for (const TPoint& p : Points) s += " " + std::to_string(p.X) + "," + std::to_string(p.Y);
+        for (const TPoint& p : Points)
+            s += " " + std::to_string(p.X) + "," + std::to_string(p.Y);
         Calls.push_back(s);
     }
 
     static std::string Name(TColor Color) {
         switch (Color) {
-        case clBlack: return "black";
-        case clWhite: return "white";
-        case clYellow: return "yellow";
-        case clAqua: return "aqua";
-        case clRed: return "red";
-        case clBtnFace: return "face";
-        case clBtnShadow: return "shadow";
+        case clBlack:
+            return "black";
+        case clWhite:
+            return "white";
+        case clYellow:
+            return "yellow";
+        case clAqua:
+            return "aqua";
+        case clRed:
+            return "red";
+        case clBtnFace:
+            return "face";
+        case clBtnShadow:
+            return "shadow";
         }
         return "other";
     }

@@ -27,7 +27,7 @@ const SourceSpec Sources[] = {
 };
 
 const ClipSpec Clips[] = {
-    {0, 5512, 3300, 200, 0},   {-1, 0, 1100, 255, 0},  {1, 2205, 4410, 255, 64},
+    {0, 5512, 3300, 200, 0},     {-1, 0, 1100, 255, 0},   {1, 2205, 4410, 255, 64},
     {0, 11025, 2200, 128, -100}, {2, 2756, 5512, 255, 0}, {1, 16538, 5512, 90, 127},
     {-1, 0, 301, 255, 0},
 };
@@ -40,10 +40,10 @@ protected:
             Opened.push_back(OpenSource(Dir.Path(s.Name)));
         }
         for (const ClipSpec& c : Clips) {
-            auto clip = c.Source < 0 ? SilenceClip(Steps(c.LenSteps))
-                                     : SourceClip(Opened[c.Source], Steps(c.StartSteps),
-                                                  Steps(c.LenSteps), c.Volume, c.Volume,
-                                                  c.Balance, c.Balance);
+            auto clip = c.Source < 0
+                            ? SilenceClip(Steps(c.LenSteps))
+                            : SourceClip(Opened[c.Source], Steps(c.StartSteps), Steps(c.LenSteps),
+                                         c.Volume, c.Volume, c.Balance, c.Balance);
             clip->VolumeStart = clip->VolumeEnd = c.Volume;
             Track.InsertClip(std::move(clip), Track.Count(), false);
             TotalSteps += c.LenSteps;
@@ -72,7 +72,7 @@ protected:
                 const int32_t b = s.Channels == 2 ? PatternSample(s.Bits, j, 1) : a;
                 const Extended g = static_cast<Extended>(c.Volume) / 255;
                 if (Fmt.wBitsPerSample() == 8) {
-                    int32_t u = s.Bits == 8 ? (a + b) / 2
+                    int32_t u = s.Bits == 8       ? (a + b) / 2
                                 : s.Channels == 2 ? (a + b) / 512 + 128
                                                   : a / 256 + 128;
                     u = static_cast<int32_t>(Trunc(g * (u - 128))) + 128;
@@ -80,8 +80,10 @@ protected:
                 } else {
                     const int32_t left = s.Bits == 8 ? (a - 128) * 256 : a;
                     const int32_t right = s.Bits == 8 ? (b - 128) * 256 : b;
-                    const Extended L = c.Balance >= 0 ? 1 - static_cast<Extended>(c.Balance) / 127 : 1;
-                    const Extended R = c.Balance < 0 ? 1 + static_cast<Extended>(c.Balance) / 128 : 1;
+                    const Extended L =
+                        c.Balance >= 0 ? 1 - static_cast<Extended>(c.Balance) / 127 : 1;
+                    const Extended R =
+                        c.Balance < 0 ? 1 + static_cast<Extended>(c.Balance) / 128 : 1;
                     for (const int64_t v : {Trunc(g * left * L), Trunc(g * right * R)}) {
                         out.push_back(static_cast<uint8_t>(v & 0xFF));
                         out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
@@ -141,10 +143,10 @@ TEST_F(RenderSpanTest, ConsecutiveBlocksGiveEveryClipItsVolumeAndBalance) {
             const Extended secs = Track.RenderSpan(got.data() + at, c.Fmt, ByteToSec(at, c.Fmt),
                                                    ByteToSec(block, c.Fmt));
             total += secs;
-            EXPECT_NEAR(static_cast<double>(total),
-                        static_cast<double>(ByteToSec(std::min<size_t>(at + block, want.size()),
-                                                      c.Fmt)),
-                        1e-9);
+            EXPECT_NEAR(
+                static_cast<double>(total),
+                static_cast<double>(ByteToSec(std::min<size_t>(at + block, want.size()), c.Fmt)),
+                1e-9);
         }
         ExpectSameBytes(got, want);
         // Nothing is written after the end of the track.
@@ -168,9 +170,9 @@ TEST_F(RenderSpanTest, ASpanStartingInsideAClipMatchesTheSameStretchOfTheWhole) 
 TEST_F(RenderSpanTest, NothingIsWrittenOutsideTheTrack) {
     const TWavFmt fmt = Format(2, 44100, 16);
     const std::tuple<Extended, Extended, Extended> cases[] = {
-        {Steps(TotalSteps), 1, 0},      // at the end
-        {Steps(TotalSteps) + 1, 1, 0},  // past the end
-        {1, -1, 0},                     // a negative length counts as none
+        {Steps(TotalSteps), 1, 0},     // at the end
+        {Steps(TotalSteps) + 1, 1, 0}, // past the end
+        {1, -1, 0},                    // a negative length counts as none
         {1, 0, 0},
     };
     for (const auto& [time, len, result] : cases) {

@@ -1,0 +1,228 @@
+// Track rendering and editing on a track of 10,000 clips, and undo/redo of 1,000 groups.
+#include "audio/UOnsetu.h"
+#include "edit/EditHistory.h"
+#include "edit/UPart.h"
+#include <benchmark/benchmark.h>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int ClipCount = 10000;
+constexpr int64_t ClipSteps = 441; // 0.04 s: the track lasts 400 s
+Extended Steps(int64_t n) {
+    return static_cast<Extended>(n) / 11025.0L;
+}
+
+// One 5-second 44,100 Hz 16-bit stereo file that every clip plays a piece of.
+class BenchSource {
+public:
+    BenchSource() {
+        Unit = std::make_unique<TClipUnitScope>();
+        Path = (std::filesystem::temp_directory_path() /
+                ("sorvane-bench-edit-" + std::to_string(getpid()) + ".wav"))
+                   .string();
+        const uint32_t frames = 5 * 44100, data = frames * 4;
+        std::vector<uint8_t> bytes(44 + data);
+        auto put = [&](size_t at, uint32_t v, int n) {
+            for (int i = 0; i < n; ++i)
+                bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        };
+        std::copy_n("RIFF", 4, bytes.begin());
+        put(4, 36 + data, 4);
+        std::copy_n("WAVEfmt ", 8, bytes.begin() + 8);
+        put(16, 16, 4);
+        put(20, 1, 2);
+        put(22, 2, 2);
+        put(24, 44100, 4);
+        put(28, 44100 * 4, 4);
+        put(32, 4, 2);
+        put(34, 16, 2);
+        std::copy_n("data", 4, bytes.begin() + 36);
+        put(40, data, 4);
+        for (uint32_t i = 0; i < frames * 2; ++i)
+            put(44 + 2 * i, (i * 7919u) & 0xFFFF, 2);
+        std::ofstream(Path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        Source = FindOrOpenSource(Path);
+    }
+    ~BenchSource() {
+        Unit.reset();
+        std::filesystem::remove(Path);
+    }
+    std::unique_ptr<TClipUnitScope> Unit;
+    std::string Path;
+    TWavStream* Source = nullptr;
+};
+
+BenchSource& Shared() {
+    static BenchSource source;
+    return source;
+}
+
+// Clips of 0.04 s from all over the source, every fifth one silence, ramps on some.
+void Fill(TPart& Track) {
+    std::mt19937 rng(1);
+    for (int i = 0; i < ClipCount; ++i) {
+        auto clip = std::make_unique<TOnsetu>();
+        if (i % 5 != 4) {
+            clip->SetSource(Shared().Source);
+            clip->SetSpan(Steps(std::uniform_int_distribution<int64_t>(0, 50000)(rng)),
+                          Steps(ClipSteps));
+            clip->VolumeStart = static_cast<uint8_t>(rng());
+            clip->BalanceStart = clip->BalanceEnd = static_cast<int8_t>(i % 3 == 0 ? 40 : 0);
+        } else {
+            clip->SetLength(Steps(ClipSteps));
+        }
+        Track.InsertClip(std::move(clip), Track.Count(), false);
+    }
+}
+
+TWavFmt CdFormat() {
+    TWavFmt f;
+    f.SetChannels(2);
+    f.SetSamplesPerSec(44100);
+    f.SetBitsPerSample(16);
+    return f;
+}
+
+// Consecutive 2048-byte blocks from a point of the track given in per cent: the cost per
+// block stays the same wherever the point lies, as each block starts from the cached clip.
+void BM_RenderSpanBlocks(benchmark::State& state) {
+    TPart track(0, nullptr);
+    Fill(track);
+    const TWavFmt fmt = CdFormat();
+    std::vector<uint8_t> buffer(2048);
+    const Extended block = ByteToSec(2048, fmt);
+    const Extended from = track.Length * static_cast<Extended>(state.range(0)) / 100;
+    Extended t = from;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(track.RenderSpan(buffer.data(), fmt, t, block));
+        t += block;
+        if (t + block > track.Length || t > from + 20) t = from; // stay near the point
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RenderSpanBlocks)->Arg(0)->Arg(50)->Arg(99);
+
+// The same on a track of silence clips: what the track itself costs per block, without
+// reading and scaling samples.
+void BM_RenderSpanBlocksSilence(benchmark::State& state) {
+    TPart track(0, nullptr);
+    for (int i = 0; i < ClipCount; ++i) {
+        auto clip = std::make_unique<TOnsetu>();
+        clip->SetLength(Steps(ClipSteps));
+        track.InsertClip(std::move(clip), track.Count(), false);
+    }
+    const TWavFmt fmt = CdFormat();
+    std::vector<uint8_t> buffer(2048);
+    const Extended block = ByteToSec(2048, fmt);
+    const Extended from = track.Length * static_cast<Extended>(state.range(0)) / 100;
+    Extended t = from;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(track.RenderSpan(buffer.data(), fmt, t, block));
+        t += block;
+        if (t + block > track.Length || t > from + 20) t = from;
+    }
+}
+BENCHMARK(BM_RenderSpanBlocksSilence)->Arg(0)->Arg(99);
+
+// The same blocks when another caller on the thread moves the cache back to the start
+// before each block, as a shared cache between the view and the player would.
+void BM_RenderSpanBlocksAfterJump(benchmark::State& state) {
+    TPart track(0, nullptr);
+    Fill(track);
+    const TWavFmt fmt = CdFormat();
+    std::vector<uint8_t> buffer(2048);
+    const Extended block = ByteToSec(2048, fmt);
+    const Extended from = track.Length * static_cast<Extended>(state.range(0)) / 100;
+    Extended t = from;
+    for (auto _ : state) {
+        track.Locate(0);
+        benchmark::DoNotOptimize(track.RenderSpan(buffer.data(), fmt, t, block));
+        t += block;
+        if (t + block > track.Length || t > from + 20) t = from;
+    }
+}
+BENCHMARK(BM_RenderSpanBlocksAfterJump)->Arg(50)->Arg(99);
+
+void BM_SplitAt(benchmark::State& state) {
+    THistoryList history;
+    TPart track(0, &history);
+    Fill(track);
+    std::mt19937 rng(2);
+    for (auto _ : state) {
+        const Extended t =
+            Steps(std::uniform_int_distribution<int64_t>(0, ClipCount * ClipSteps)(rng));
+        benchmark::DoNotOptimize(track.SplitAt(t));
+    }
+    state.counters["clips"] = track.Count();
+}
+BENCHMARK(BM_SplitAt)->Unit(benchmark::kMicrosecond);
+
+// Deletes 1 s (about 25 clips and two splits) from the middle.
+void BM_DeleteRange(benchmark::State& state) {
+    THistoryList history;
+    auto track = std::make_unique<TPart>(0, &history);
+    Fill(*track);
+    for (auto _ : state) {
+        if (track->Count() < ClipCount / 2) {
+            state.PauseTiming();
+            track->History = nullptr;
+            track = std::make_unique<TPart>(0, &history);
+            Fill(*track);
+            history.clear();
+            state.ResumeTiming();
+        }
+        track->DeleteRange(track->Length / 2, 1);
+    }
+}
+BENCHMARK(BM_DeleteRange)->Unit(benchmark::kMicrosecond);
+
+// A volume ramp over 1 s of the middle: two splits and about 25 clips replaced.
+void BM_VolumeRamp(benchmark::State& state) {
+    THistoryList history;
+    TPart track(0, &history);
+    Fill(track);
+    const Extended mid = track.Length / 2;
+    int v = 0;
+    for (auto _ : state) {
+        track.SetVolumeRamp(v, 255 - v, mid, mid + 1);
+        v = (v + 1) & 0xFF;
+    }
+}
+BENCHMARK(BM_VolumeRamp)->Unit(benchmark::kMicrosecond);
+
+// One undo walk over 1,000 groups and one redo walk back, on the 10,000-clip track.
+void BM_UndoRedo1000Groups(benchmark::State& state) {
+    TEditHistory history;
+    std::vector<std::unique_ptr<TPart>> tracks;
+    tracks.push_back(std::make_unique<TPart>(0, &history.Lines));
+    Fill(*tracks[0]);
+    std::mt19937 rng(3);
+    for (int g = 0; g < 1000; ++g) {
+        const Extended t =
+            Steps(std::uniform_int_distribution<int64_t>(0, ClipCount * ClipSteps - 2000)(rng));
+        if (g % 2) {
+            history.RecordGroup(MarkSplit, [&] { tracks[0]->SplitAt(t); });
+        } else {
+            history.RecordGroup(MarkVolume, [&] { tracks[0]->SetVolumeRamp(0, 255, t, t + 0.1L); });
+        }
+    }
+    state.counters["lines"] = history.Count();
+    for (auto _ : state) {
+        while (history.CanUndo())
+            history.UndoGroup(tracks);
+        while (history.Cursor < history.Count())
+            history.RedoGroup(tracks);
+    }
+    tracks.clear();
+}
+BENCHMARK(BM_UndoRedo1000Groups)->Unit(benchmark::kMillisecond);
+
+} // namespace
