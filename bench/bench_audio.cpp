@@ -8,13 +8,7 @@
 #include <vector>
 
 namespace {
-TWavFmt Format(uint16_t ch, uint32_t rate, uint16_t bits) {
-    TWavFmt f;
-    f.SetChannels(ch);
-    f.SetSamplesPerSec(rate);
-    f.SetBitsPerSample(bits);
-    return f;
-}
+TWavFmt Format(uint16_t ch, uint32_t rate, uint16_t bits) { return MakeWavFmt(ch, rate, bits); }
 
 // Writes a WAV header for DataSize bytes and extends the file to hold them; with Sparse the
 // sound is a hole in the file, so a file of gigabytes costs no disk.

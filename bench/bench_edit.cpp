@@ -83,13 +83,7 @@ void Fill(TPart& Track) {
     }
 }
 
-TWavFmt CdFormat() {
-    TWavFmt f;
-    f.SetChannels(2);
-    f.SetSamplesPerSec(44100);
-    f.SetBitsPerSample(16);
-    return f;
-}
+TWavFmt CdFormat() { return MakeWavFmt(2, 44100, 16); }
 
 // Consecutive 2048-byte blocks from a point of the track given in per cent: the cost per
 // block stays the same wherever the point lies, as each block starts from the cached clip.

@@ -2,12 +2,14 @@
 #include "app/Application.h"
 #include "app/main.h"
 #include "audio/UOnsetu.h"
+#include "edit/UClip.h"
 
 int main(int argc, char** argv) {
     // Before any window: the source registry and the scratch buffer of clip drawing.
     TClipUnitScope ClipUnit;
-    // The clipboard (edit/UClip) is created here, after the clip unit, so that it is freed
-    // before the sources its entries refer to.
+    // The clipboard comes after the clip unit, so that it is freed before the sources its
+    // entries refer to.
+    TClipboardScope ClipboardUnit;
 
     TApplication Application(argc, argv);
     InstallOpenWarningBox();

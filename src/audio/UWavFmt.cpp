@@ -45,6 +45,14 @@ void TWavFmt::WriteRecord(uint8_t* Dest) const {
     PutLE16(Dest + 16, Rec.cbSize);
 }
 
+TWavFmt MakeWavFmt(uint16_t Channels, uint32_t Rate, uint16_t Bits) {
+    TWavFmt f;
+    f.SetChannels(Channels);
+    f.SetSamplesPerSec(Rate);
+    f.SetBitsPerSample(Bits);
+    return f;
+}
+
 size_t WriteWaveHeader(const TWavFmt& Fmt, uint8_t* Dest, uint32_t DataSize) {
     const uint8_t ids[][4] = {{'R', 'I', 'F', 'F'}, {'W', 'A', 'V', 'E'}, {'f', 'm', 't', ' '},
                               {'d', 'a', 't', 'a'}};

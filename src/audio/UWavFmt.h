@@ -43,6 +43,9 @@ private:
     WaveFormatEx Rec{};
 };
 
+// A format of the given channels, rate and width, set in that order.
+TWavFmt MakeWavFmt(uint16_t Channels, uint32_t Rate, uint16_t Bits);
+
 // Writes the 42 bytes of a RIFF/WAVE header up to and including the "data" id;
 // the caller writes the data size right after. Returns 42.
 size_t WriteWaveHeader(const TWavFmt& Fmt, uint8_t* Dest, uint32_t DataSize);

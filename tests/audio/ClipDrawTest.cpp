@@ -37,10 +37,10 @@ TEST_F(DrawTest, LayoutWaveformAndEnvelopes) {
 
     const auto fills = Canvas.Only("fill");
     ASSERT_EQ(fills.size(), 4u);
-    EXPECT_EQ(fills[0], "10,100-12,170");
-    EXPECT_EQ(fills[1], "10,130-12,131");
-    EXPECT_EQ(fills[2], "10,150-12,151");
-    EXPECT_EQ(fills[3], "10,170-12,170");
+    EXPECT_EQ(fills[0], "10,100,12,170");
+    EXPECT_EQ(fills[1], "10,130,12,131");
+    EXPECT_EQ(fills[2], "10,150,12,151");
+    EXPECT_EQ(fills[3], "10,170,12,170");
     // Columns 0, 1, 2 at t = 0, 1, 2 s: silence, full swing, nothing past the end.
     const auto moves = Canvas.Only("move"), lines = Canvas.Only("line");
     ASSERT_EQ(moves.size(), 2u);
@@ -59,7 +59,7 @@ TEST_F(DrawTest, RightEdgePulledInToTheClipEnd) {
     TOnsetu c = Clip(Bytes(11025, 128));
     c.SetScale(0.01L);
     Draw(c, {100, 0, 0, 70}, 0.5L); // swapped edges; half a second left is 50 px
-    EXPECT_EQ(Canvas.Only("fill")[0], "0,0-50,70");
+    EXPECT_EQ(Canvas.Only("fill")[0], "0,0,50,70");
     const auto polys = Canvas.Only("polygon");
     ASSERT_EQ(polys.size(), 2u);
     EXPECT_EQ(polys[0].substr(0, 12), "0,31 50,31 5");
@@ -87,7 +87,7 @@ TEST_F(DrawTest, SilenceAndEmptyClips) {
     TOnsetu silence;
     silence.SetLength(1);
     Draw(silence, {0, 0, 40, 70}, 0);
-    EXPECT_EQ(Canvas.Calls, (std::vector<std::string>{"brush 80000001", "fill 0,0-40,70"}));
+    EXPECT_EQ(Canvas.Calls, (std::vector<std::string>{"brush face", "fill 0,0,40,70"}));
 
     // A source clip of no length (refused file) draws nothing at all.
     SetOpenWarningHandler([](const std::string&) {});

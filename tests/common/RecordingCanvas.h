@@ -1,8 +1,7 @@
 #pragma once
-// A canvas that keeps what was drawn on it as text, one call a line, for tests that check
-// the drawing logic without a GUI.
+// A canvas that writes down what is drawn on it, one line of text per call, for tests that
+// check the drawing logic without a GUI.
 #include "audio/TCanvas.h"
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,19 +9,23 @@ class TRecordingCanvas : public TCanvas {
 public:
     std::vector<std::string> Calls;
 
-    void SetBrushColor(TColor c) override { Add("brush", Hex(c)); }
-    void SetPenColor(TColor c) override { Add("pen", Hex(c)); }
-    void SetPenMode(TPenMode m) override { Add("mode", m == TPenMode::Xor ? "xor" : "copy"); }
-    void FillRect(const TRect& r) override { Add("fill", Rect(r)); }
-    void MoveTo(int32_t x, int32_t y) override { Add("move", Pt(x, y)); }
-    void LineTo(int32_t x, int32_t y) override { Add("line", Pt(x, y)); }
-    void Polygon(std::span<const TPoint> p) override {
-        std::string s;
-        for (const auto& q : p) s += (s.empty() ? "" : " ") + Pt(q.X, q.Y);
-        Add("polygon", s);
+    void SetBrushColor(TColor Color) override { Calls.push_back("brush " + Name(Color)); }
+    void SetPenColor(TColor Color) override { Calls.push_back("pen " + Name(Color)); }
+    void SetPenMode(TPenMode Mode) override {
+        Calls.push_back(Mode == TPenMode::Xor ? "mode xor" : "mode copy");
+    }
+    void FillRect(const TRect& R) override {
+        Calls.push_back("fill " + Pt(R.Left, R.Top) + "," + Pt(R.Right, R.Bottom));
+    }
+    void MoveTo(int32_t X, int32_t Y) override { Calls.push_back("move " + Pt(X, Y)); }
+    void LineTo(int32_t X, int32_t Y) override { Calls.push_back("line " + Pt(X, Y)); }
+    void Polygon(std::span<const TPoint> Points) override {
+        std::string s = "polygon";
+        for (const TPoint& p : Points) s += " " + Pt(p.X, p.Y);
+        Calls.push_back(s);
     }
 
-    // The calls whose name is Name, with their arguments.
+    // The arguments of the calls named Name, in order.
     std::vector<std::string> Only(const std::string& Name) const {
         std::vector<std::string> out;
         for (const auto& c : Calls)
@@ -30,15 +33,19 @@ public:
         return out;
     }
 
+    static std::string Name(TColor Color) {
+        switch (Color) {
+        case clBlack: return "black";
+        case clWhite: return "white";
+        case clYellow: return "yellow";
+        case clAqua: return "aqua";
+        case clRed: return "red";
+        case clBtnFace: return "face";
+        case clBtnShadow: return "shadow";
+        }
+        return "other";
+    }
+
 private:
-    void Add(const std::string& Name, const std::string& Args) { Calls.push_back(Name + " " + Args); }
-    static std::string Pt(int32_t x, int32_t y) {
-        return std::to_string(x) + "," + std::to_string(y);
-    }
-    static std::string Rect(const TRect& r) { return Pt(r.Left, r.Top) + "-" + Pt(r.Right, r.Bottom); }
-    static std::string Hex(TColor c) {
-        std::ostringstream o;
-        o << std::hex << static_cast<uint32_t>(c);
-        return o.str();
-    }
+    static std::string Pt(int32_t X, int32_t Y) { return std::to_string(X) + "," + std::to_string(Y); }
 };

@@ -55,14 +55,6 @@ Bytes Canonical(uint16_t Channels, uint32_t Rate, uint16_t Bits, const Bytes& Sa
     return Riff({FmtChunk(Channels, Rate, Bits), Data(Samples)});
 }
 
-TWavFmt Format(uint16_t Channels, uint32_t Rate, uint16_t Bits) {
-    TWavFmt f;
-    f.SetChannels(Channels);
-    f.SetSamplesPerSec(Rate);
-    f.SetBitsPerSample(Bits);
-    return f;
-}
-
 Bytes Pcm16(const std::vector<int16_t>& Samples) {
     Bytes b;
     for (int16_t s : Samples) Put16(b, static_cast<uint16_t>(s));
@@ -94,12 +86,16 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(Dir, ec);
 }
 
-std::string TempDir::Write(const std::string& Name, const Bytes& Contents) const {
-    const std::string p = Path(Name);
-    std::ofstream f(p, std::ios::binary | std::ios::trunc);
+void WriteFile(const std::string& Path, const Bytes& Contents) {
+    std::ofstream f(Path, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(Contents.data()),
             static_cast<std::streamsize>(Contents.size()));
-    if (!f) throw std::runtime_error("cannot write " + p);
+    if (!f) throw std::runtime_error("cannot write " + Path);
+}
+
+std::string TempDir::Write(const std::string& Name, const Bytes& Contents) const {
+    const std::string p = Path(Name);
+    WriteFile(p, Contents);
     return p;
 }
 

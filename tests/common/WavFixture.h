@@ -27,12 +27,17 @@ Bytes Riff(const std::vector<Chunk>& Chunks, const std::string& RiffId = "RIFF",
 Bytes Canonical(uint16_t Channels, uint32_t Rate, uint16_t Bits, const Bytes& Samples);
 
 // A format from its three settable fields.
-TWavFmt Format(uint16_t Channels, uint32_t Rate, uint16_t Bits);
+inline TWavFmt Format(uint16_t Channels, uint32_t Rate, uint16_t Bits) {
+    return MakeWavFmt(Channels, Rate, Bits);
+}
 
 // 16-bit samples as little-endian bytes.
 Bytes Pcm16(const std::vector<int16_t>& Samples);
 // Frames of a recognisable pattern: sample value depends on frame index and channel.
 Bytes Pattern(uint16_t Channels, uint16_t Bits, uint32_t Frames, uint32_t Seed = 1);
+
+// Writes Contents to Path, replacing any file there.
+void WriteFile(const std::string& Path, const Bytes& Contents);
 
 // A temporary folder removed with everything in it when the object goes.
 class TempDir {

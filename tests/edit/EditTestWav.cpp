@@ -1,22 +1,6 @@
 #include "EditTestWav.h"
-#include <atomic>
-#include <fstream>
-#include <stdexcept>
-#include <unistd.h>
 
 namespace edittest {
-
-TempDir::TempDir() {
-    static std::atomic<int> serial{0};
-    Dir = std::filesystem::temp_directory_path() /
-          ("sorvane-edit-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
-    std::filesystem::create_directories(Dir);
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(Dir, ec);
-}
 
 int32_t PatternSample(uint16_t Bits, uint32_t Frame, uint16_t Channel) {
     // Differs from frame to frame and between channels, and reaches both extremes.
@@ -27,49 +11,15 @@ int32_t PatternSample(uint16_t Bits, uint32_t Frame, uint16_t Channel) {
 
 void WritePatternWav(const std::string& Path, uint16_t Channels, uint32_t Rate, uint16_t Bits,
                      uint32_t Frames) {
-    const uint32_t align = Channels * (Bits / 8);
-    const uint32_t dataSize = Frames * align;
-    std::vector<uint8_t> out(44 + dataSize);
-    auto put16 = [&](size_t at, uint16_t v) {
-        out[at] = static_cast<uint8_t>(v);
-        out[at + 1] = static_cast<uint8_t>(v >> 8);
-    };
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
-    auto id = [&](size_t at, const char* s) {
-        for (int i = 0; i < 4; ++i)
-            out[at + i] = static_cast<uint8_t>(s[i]);
-    };
-    id(0, "RIFF");
-    put32(4, 36 + dataSize);
-    id(8, "WAVE");
-    id(12, "fmt ");
-    put32(16, 16);
-    put16(20, 1);
-    put16(22, Channels);
-    put32(24, Rate);
-    put32(28, Rate * align);
-    put16(32, static_cast<uint16_t>(align));
-    put16(34, Bits);
-    id(36, "data");
-    put32(40, dataSize);
-    size_t at = 44;
+    testwav::Bytes samples;
     for (uint32_t f = 0; f < Frames; ++f) {
         for (uint16_t c = 0; c < Channels; ++c) {
             const int32_t v = PatternSample(Bits, f, c);
-            if (Bits == 8) {
-                out[at++] = static_cast<uint8_t>(v);
-            } else {
-                put16(at, static_cast<uint16_t>(v));
-                at += 2;
-            }
+            samples.push_back(static_cast<uint8_t>(v));
+            if (Bits == 16) samples.push_back(static_cast<uint8_t>(v >> 8));
         }
     }
-    std::ofstream file(Path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    if (!file) throw std::runtime_error("cannot write " + Path);
+    testwav::WriteFile(Path, testwav::Canonical(Channels, Rate, Bits, samples));
 }
 
 TWavStream* OpenSource(const std::string& Path) {

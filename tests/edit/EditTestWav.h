@@ -1,27 +1,16 @@
 #pragma once
 // WAV sources written to disk for the edit tests, and the little helpers that build tracks.
+#include "WavFixture.h"
 #include "audio/UOnsetu.h"
 #include "edit/UPart.h"
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace edittest {
 
-// A temporary folder removed with its contents when the object goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string Path(const std::string& Name) const { return (Dir / Name).string(); }
-
-private:
-    std::filesystem::path Dir;
-};
+using testwav::TempDir;
 
 // The sample value a pattern file holds at a frame and channel (8-bit values unsigned).
 int32_t PatternSample(uint16_t Bits, uint32_t Frame, uint16_t Channel);

@@ -81,10 +81,7 @@ TEST_F(LocateThreadTest, TwoThreadsLocatingAtOnceGetWhatEachWouldAlone) {
 }
 
 TEST_F(LocateThreadTest, RenderingOnTheWorkerWhileTheLaneIsDrawn) {
-    TWavFmt fmt;
-    fmt.SetChannels(2);
-    fmt.SetSamplesPerSec(44100);
-    fmt.SetBitsPerSample(16);
+    const TWavFmt fmt = MakeWavFmt(2, 44100, 16);
     const uint32_t block = 2048;
     const uint32_t total = SecToByte(fmt, Track.Length);
     auto renderAll = [&] {
@@ -97,7 +94,7 @@ TEST_F(LocateThreadTest, RenderingOnTheWorkerWhileTheLaneIsDrawn) {
     std::thread([&] { alone = renderAll(); }).join();
 
     std::thread worker([&] { during = renderAll(); });
-    RecordingCanvas canvas;
+    TRecordingCanvas canvas;
     size_t calls = 0;
     for (Extended t = 0; t < Track.Length; t += 0.37L) {
         canvas.Calls.clear();

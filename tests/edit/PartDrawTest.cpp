@@ -20,7 +20,7 @@ Calls Concat(Calls A, const Calls& B) {
 
 TEST(PartDraw, AnEmptyLaneIsButtonFaceWithItsEdgeLines) {
     TPart track(0, nullptr);
-    RecordingCanvas canvas;
+    TRecordingCanvas canvas;
     track.Draw(canvas, {0, 10, 640, 0}, 0);
     EXPECT_EQ(canvas.Calls, Concat({"brush face", "fill 0,10,640,80"}, EdgeLines));
 }
@@ -32,7 +32,7 @@ TEST(PartDraw, ClipEdgesAreRoundedFromTheTimeSinceTheLeftEdge) {
     track.InsertClip(SilenceClip(Steps(44)), 0, false);
     track.InsertClip(SilenceClip(Steps(44)), 1, false);
     track.InsertClip(SilenceClip(1), 2, false);
-    RecordingCanvas canvas;
+    TRecordingCanvas canvas;
     track.Draw(canvas, {0, 10, 640, 0}, 0);
     const Calls expected = {"brush face", "fill 0,10,0,80",   "brush face", "fill 0,10,0,80",
                             "brush face", "fill 1,10,101,80", "brush face", "fill 101,10,640,80"};
@@ -46,7 +46,7 @@ TEST(PartDraw, AViewStartingInsideAClipDrawsItFromThere) {
     TPart track(0, nullptr);
     track.InsertClip(SilenceClip(1), 0, false);
     track.InsertClip(SourceClip(OpenSource(dir.Path("two.wav")), 0, 2, 255, 0), 1, false);
-    RecordingCanvas canvas;
+    TRecordingCanvas canvas;
     track.Draw(canvas, {0, 10, 640, 0}, 2); // half-way into the ramp, 100 pixels left
     // Volume 127 at the left edge is 127 * 20 div 256 = 9 rows above the band's bottom.
     auto volume = std::find_if(canvas.Calls.begin(), canvas.Calls.end(),
@@ -65,7 +65,7 @@ TEST(PartDraw, BeginDragReadsTheValueUnderTheRow) {
     for (const auto& [row, value, mode] : cases) {
         SCOPED_TRACE(row);
         TPart track(0, nullptr);
-        RecordingCanvas canvas;
+        TRecordingCanvas canvas;
         EXPECT_EQ(track.BeginDrag(canvas, 5, 100 + row, row), value);
         EXPECT_EQ(track.DragMode, mode);
         EXPECT_EQ(track.DragFrom, (TPoint{5, 100 + row}));
@@ -88,7 +88,7 @@ TEST(PartDraw, MoveDragHoldsTheLineInsideTheBand) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.PressRow) + " to " + std::to_string(c.Row));
         TPart track(0, nullptr);
-        RecordingCanvas canvas;
+        TRecordingCanvas canvas;
         track.BeginDrag(canvas, 5, 100 + c.PressRow, c.PressRow);
         EXPECT_EQ(track.MoveDrag(canvas, 9, 100 + c.Row, c.Row), c.Value);
         EXPECT_EQ(track.DragTo, (TPoint{9, c.EndY}));
@@ -103,7 +103,7 @@ TEST(PartDraw, MoveDragHoldsTheLineInsideTheBand) {
 
 TEST(PartDraw, WithoutADragNothingIsDrawnOrShifted) {
     TPart track(0, nullptr);
-    RecordingCanvas canvas;
+    TRecordingCanvas canvas;
     EXPECT_EQ(track.BeginDrag(canvas, 5, 15, 10), DragNoValue);
     EXPECT_EQ(track.MoveDrag(canvas, 8, 40, 40), -1);
     EXPECT_EQ(track.DragTo, (TPoint{8, 40}));
@@ -116,7 +116,7 @@ TEST(PartDraw, WithoutADragNothingIsDrawnOrShifted) {
 TEST(PartDraw, EndDragRemovesTheLineAndReportsTheMode) {
     for (const int32_t row : {40, 60}) {
         TPart track(0, nullptr);
-        RecordingCanvas canvas;
+        TRecordingCanvas canvas;
         track.BeginDrag(canvas, 20, row, row);
         track.MoveDrag(canvas, 30, row + 2, row + 2);
         track.ShiftDragAnchor(4);

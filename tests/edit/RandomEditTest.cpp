@@ -78,10 +78,7 @@ public:
     }
 
     std::vector<std::vector<uint8_t>> Sound() {
-        TWavFmt fmt;
-        fmt.SetChannels(2);
-        fmt.SetSamplesPerSec(22050);
-        fmt.SetBitsPerSample(16);
+        const TWavFmt fmt = MakeWavFmt(2, 22050, 16);
         std::vector<std::vector<uint8_t>> out;
         for (const auto& t : Tracks) {
             std::vector<uint8_t> buffer(SecToByte(fmt, t->Length) + 64, 0);

@@ -95,11 +95,7 @@ protected:
     }
 
     static TWavFmt Format(uint16_t Channels, uint32_t Rate, uint16_t Bits) {
-        TWavFmt f;
-        f.SetChannels(Channels);
-        f.SetSamplesPerSec(Rate);
-        f.SetBitsPerSample(Bits);
-        return f;
+        return MakeWavFmt(Channels, Rate, Bits);
     }
 
     static void ExpectSameBytes(const std::vector<uint8_t>& Got, const std::vector<uint8_t>& Want,
