@@ -35,6 +35,9 @@ struct TCaptureCase {
     size_t LastSize;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TCaptureCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
 class AlsaCaptureTest : public ::testing::TestWithParam<TCaptureCase> {};
 
 TEST_P(AlsaCaptureTest, BytesPlayedAreTheBlocksInOrderThenTheNaturalEnd) {

@@ -215,6 +215,8 @@ struct TPlayCase {
     size_t LastSize; // 0: a full buffer
 };
 
+void PrintTo(const TPlayCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
 class LowLVPCMPlayTest : public LowLVPCMTest, public ::testing::WithParamInterface<TPlayCase> {};
 
 // Every block handed over plays once, in order, and the end comes only after the last one.
