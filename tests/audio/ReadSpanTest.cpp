@@ -52,7 +52,7 @@ protected:
 
 TEST_F(ReadSpanTest, AllSixteenConversionsAndRateMappings) {
     const uint32_t rates[][2] = {{44100, 22050}, {11025, 44100}, {4000, 11025}, {44100, 4000},
-                                 {22050, 22050}};
+                                 {22050, 22050}, {96000, 44100}};
     for (uint16_t sc : {1, 2})
         for (uint16_t sb : {8, 16})
             for (uint16_t dc : {1, 2})
