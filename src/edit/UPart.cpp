@@ -2,6 +2,7 @@
 #include "edit/UPart.h"
 #include "audio/Errors.h"
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -14,6 +15,17 @@ std::unique_ptr<TOnsetu> CopyClip(const TOnsetu& Clip) {
     copy->Assign(&Clip);
     return copy;
 }
+
+namespace {
+// Trunc of a ramp's share of its value range. The times behind a share are sums of clip
+// lengths and miss the grid in the last bits, so a share that should be whole can come out a
+// hair below it; it counts as whole, or a fade to 0 would end at 1.
+int64_t TruncShare(Extended x) {
+    const Extended whole = std::round(x);
+    if (std::fabs(x - whole) < 1e-9L) return Trunc(whole);
+    return Trunc(x);
+}
+} // namespace
 
 TPart::TPart(int32_t TrackIndex, THistoryList* History)
     : History(History), TrackIndex(TrackIndex) {}
@@ -150,10 +162,10 @@ int32_t TPart::SplitAt(Extended Time) {
             const Extended L1 = first->Length;
             first->VolumeEnd = static_cast<uint8_t>(
                 clip.VolumeStart +
-                Trunc(static_cast<Extended>(clip.VolumeEnd - clip.VolumeStart) * L1 / L));
+                TruncShare(static_cast<Extended>(clip.VolumeEnd - clip.VolumeStart) * L1 / L));
             first->BalanceEnd = static_cast<int8_t>(
                 clip.BalanceStart +
-                Trunc(static_cast<Extended>(clip.BalanceEnd - clip.BalanceStart) * L1 / L));
+                TruncShare(static_cast<Extended>(clip.BalanceEnd - clip.BalanceStart) * L1 / L));
 
             auto second = CopyClip(clip);
             second->SetSpan(clip.Start + d, L - d);
@@ -218,7 +230,10 @@ void TPart::ApplyRamp(bool Balance, int32_t A, int32_t B, Extended T1, Extended 
         auto c = CopyClip(*Clips[x]);
         RemoveClip(x, true);
         const Extended s2 = s + c->Length;
-        const int64_t w2 = A + Trunc(static_cast<Extended>(B - A) / (T2 - T1) * (s2 - T1));
+        // Held between A and B: a last clip reaching a little past T2 must not wrap the byte.
+        const int64_t w2 = std::clamp<int64_t>(
+            A + TruncShare(static_cast<Extended>(B - A) / (T2 - T1) * (s2 - T1)), std::min(A, B),
+            std::max(A, B));
         if (Balance) {
             c->BalanceStart = static_cast<int8_t>(w);
             c->BalanceEnd = static_cast<int8_t>(w2);

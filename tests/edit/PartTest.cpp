@@ -269,6 +269,53 @@ TEST_F(TrackTest, VolumeRampsOverSeveralClipsAndPastTheEnd) {
     }
 }
 
+TEST_F(TrackTest, RampsAndSplitsReachWholeValuesOnAnyGridTimes) {
+    // Grid times whose sums miss the grid in the last bits; each share here is a whole number.
+    struct Case {
+        const char* Name;
+        bool Balance;
+        int32_t A, B;
+        int64_t From, To;                // grid steps
+        std::vector<std::string> Values; // start and end of each clip
+    };
+    const Case cases[] = {
+        {"fade out over 79 steps", false, 255, 0, 1, 80, {"255,255", "255,0", "255,255"}},
+        {"fade out over 183 steps", false, 255, 0, 1, 184, {"255,255", "255,0", "255,255"}},
+        {"fade in", false, 0, 255, 1, 80, {"255,255", "0,255", "255,255"}},
+        {"balance across the centre", true, -100, 100, 1, 81, {"0,0", "-100,0", "0,100", "0,0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPart track(0, nullptr);
+        track.InsertClip(SilenceClip(Steps(5000)), 0, false);
+        if (c.Balance)
+            track.SetBalanceRamp(c.A, c.B, Steps(c.From), Steps(c.To));
+        else
+            track.SetVolumeRamp(c.A, c.B, Steps(c.From), Steps(c.To));
+        std::vector<std::string> values;
+        for (const auto& clip : track.Clips)
+            values.push_back(
+                c.Balance
+                    ? std::to_string(clip->BalanceStart) + "," + std::to_string(clip->BalanceEnd)
+                    : std::to_string(clip->VolumeStart) + "," + std::to_string(clip->VolumeEnd));
+        EXPECT_EQ(values, c.Values);
+    }
+
+    // A third of the way into a clip ramping 255 to 0 is 170 (and -126 to 127 gives -42).
+    for (const int64_t n : {15, 21, 30, 3000}) {
+        SCOPED_TRACE(n);
+        TPart track(0, nullptr);
+        track.InsertClip(SilenceClip(Steps(n)), 0, false);
+        track.Clips[0]->VolumeEnd = 0;
+        track.Clips[0]->BalanceStart = -126;
+        track.Clips[0]->BalanceEnd = 127;
+        ASSERT_EQ(track.SplitAt(Steps(n / 3)), 0);
+        EXPECT_EQ(track.Clips[0]->VolumeEnd, 170);
+        EXPECT_EQ(track.Clips[1]->VolumeStart, 170);
+        EXPECT_EQ(track.Clips[0]->BalanceEnd, -42);
+    }
+}
+
 TEST_F(TrackTest, BalanceRampSplitsAtTheZeroCrossing) {
     TPart track(0, &History);
     track.InsertClip(SourceClip(Four, 0, 2), 0, false);
