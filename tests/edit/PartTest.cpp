@@ -301,6 +301,18 @@ TEST_F(TrackTest, RampsAndSplitsReachWholeValuesOnAnyGridTimes) {
         EXPECT_EQ(values, c.Values);
     }
 
+    // A clip ending half a grid step past the range is not split there; its end value is still
+    // the ramp's end, not 382 wrapped into a byte.
+    {
+        TPart track(0, nullptr);
+        track.InsertClip(SilenceClip(Steps(10)), 0, false);
+        track.InsertClip(SilenceClip(Steps(3) / 2), 1, false);
+        track.SetVolumeRamp(0, 255, Steps(10), Steps(11));
+        ASSERT_EQ(track.Count(), 2);
+        EXPECT_EQ(track.Clips[1]->VolumeStart, 0);
+        EXPECT_EQ(track.Clips[1]->VolumeEnd, 255);
+    }
+
     // A third of the way into a clip ramping 255 to 0 is 170 (and -126 to 127 gives -42).
     for (const int64_t n : {15, 21, 30, 3000}) {
         SCOPED_TRACE(n);
