@@ -186,7 +186,12 @@ void TAlsaWaveOut::UpdatePlayed() {
         snd_pcm_recover(FPcm, -ESTRPIPE, 1);
         return;
     }
-    if (State != SND_PCM_STATE_RUNNING && State != SND_PCM_STATE_DRAINING) return;
+    if (State != SND_PCM_STATE_RUNNING && State != SND_PCM_STATE_DRAINING) {
+        // Not started (or drained): a block with no whole frame adds nothing to play, so
+        // it is done once everything before it has played.
+        FinishPlayed();
+        return;
+    }
     snd_pcm_sframes_t Delay = 0;
     const int Err = snd_pcm_delay(FPcm, &Delay);
     if (Err == -EPIPE) {

@@ -36,7 +36,9 @@ struct TCaptureCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const TCaptureCase& Case, std::ostream* Out) { *Out << Case.Name; }
+void PrintTo(const TCaptureCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
 
 class AlsaCaptureTest : public ::testing::TestWithParam<TCaptureCase> {};
 
@@ -80,6 +82,57 @@ INSTANTIATE_TEST_SUITE_P(Formats, AlsaCaptureTest,
                                            TCaptureCase{"Stereo16", 2, 16, 44100, 2048, 16, 40,
                                                         512}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+// ALSA plays whole frames only: a block's trailing partial frame is dropped, and a block
+// with no whole frame must still come back done, or the playback would never end.
+TEST(AlsaDevice, BlocksWithoutAWholeFrameStillComeBackDone) {
+    struct TCase {
+        const char* Name;
+        std::vector<uint32_t> Sizes; // 16-bit stereo: 4 bytes a frame
+    };
+    const TCase Cases[] = {
+        {"the only block is shorter than a frame", {3}},
+        {"a short block after the sound ran out", {4096, 0, 2}},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        fs::remove(CaptureFile);
+        TAlsaWaveOut Device;
+        WAVEFORMATEX Format;
+        Format.nChannels = 2;
+        Format.nSamplesPerSec = 44100;
+        Format.wBitsPerSample = 16;
+        Format.nBlockAlign = 4;
+        Format.nAvgBytesPerSec = 176400;
+        ASSERT_EQ(Device.Open(WAVE_MAPPER, Format), MMSYSERR_NOERROR);
+        std::vector<uint8_t> Expected;
+        std::vector<std::vector<uint8_t>> Blocks;
+        for (uint32_t Size : C.Sizes)
+            if (Size) Blocks.push_back(MakeBlocks(1, Size)[0]);
+        std::vector<WAVEHDR> Headers(Blocks.size());
+        size_t Next = 0;
+        for (uint32_t Size : C.Sizes) {
+            if (Size == 0) {
+                // Let everything written so far play out first.
+                ASSERT_TRUE(
+                    WaitUntil([&] { return (Headers[Next - 1].dwFlags.load() & WHDR_DONE) != 0; }));
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                continue;
+            }
+            WAVEHDR& Hdr = Headers[Next];
+            Hdr.lpData = reinterpret_cast<char*>(Blocks[Next].data());
+            Hdr.dwBufferLength = Size;
+            Device.PrepareHeader(Hdr);
+            Device.Write(Hdr);
+            Expected.insert(Expected.end(), Blocks[Next].begin(),
+                            Blocks[Next].begin() + (Size - Size % 4));
+            ++Next;
+        }
+        EXPECT_TRUE(WaitUntil([&] { return (Headers.back().dwFlags.load() & WHDR_DONE) != 0; }));
+        EXPECT_EQ(Device.Close(), MMSYSERR_NOERROR);
+        EXPECT_EQ(ReadCapture(), Expected);
+    }
+}
 
 TEST(AlsaOpen, MissingPcmGivesTheFailedOpen) {
     struct TCase {
