@@ -247,25 +247,28 @@ void TPart::ApplyRamp(bool Balance, int32_t A, int32_t B, Extended T1, Extended 
     }
 }
 
-void TPart::SetVolumeRamp(int32_t A, int32_t B, Extended T1, Extended T2) {
-    Extended t1 = QuantizeSec(T1);
-    Extended t2 = QuantizeSec(T2);
+namespace {
+// Puts both ends of a ramp on the grid in time order, each value following its time;
+// false when the range is empty.
+bool OrderRampEnds(int32_t& A, int32_t& B, Extended T1, Extended T2, Extended& t1, Extended& t2) {
+    t1 = QuantizeSec(T1);
+    t2 = QuantizeSec(T2);
     if (t2 < t1) {
         std::swap(t1, t2);
         std::swap(A, B);
     }
-    if (t2 <= t1) return;
-    ApplyRamp(false, A, B, t1, t2);
+    return t1 < t2;
+}
+} // namespace
+
+void TPart::SetVolumeRamp(int32_t A, int32_t B, Extended T1, Extended T2) {
+    Extended t1, t2;
+    if (OrderRampEnds(A, B, T1, T2, t1, t2)) ApplyRamp(false, A, B, t1, t2);
 }
 
 void TPart::SetBalanceRamp(int32_t A, int32_t B, Extended T1, Extended T2) {
-    Extended t1 = QuantizeSec(T1);
-    Extended t2 = QuantizeSec(T2);
-    if (t2 < t1) {
-        std::swap(t1, t2);
-        std::swap(A, B);
-    }
-    if (t2 <= t1) return;
+    Extended t1, t2;
+    if (!OrderRampEnds(A, B, T1, T2, t1, t2)) return;
 
     Extended z = 0;
     if (A != B) z = QuantizeSec(t1 + (t2 - t1) / static_cast<Extended>(A - B) * A);
