@@ -217,15 +217,8 @@ void TLowLVPCMThread::FreePool() {
 bool TLowLVPCMThread::OpenDevice() {
     AllocatePool();
 
-    WAVEFORMATEX Format;
-    Format.wFormatTag = WAVE_FORMAT_PCM;
-    Format.nChannels = FSettings.nChannels;
-    Format.nSamplesPerSec = FSettings.nSamplesPerSec;
-    Format.wBitsPerSample = FSettings.wBitsPerSample;
-    Format.nBlockAlign =
-        static_cast<uint16_t>((FSettings.nChannels * FSettings.wBitsPerSample) / 8);
-    Format.nAvgBytesPerSec = FSettings.nSamplesPerSec * Format.nBlockAlign;
-    Format.cbSize = 0;
+    const WAVEFORMATEX Format =
+        MakePcmFormat(FSettings.nChannels, FSettings.nSamplesPerSec, FSettings.wBitsPerSample);
 
     if (FDevice->Open(FDeviceID.load(std::memory_order_relaxed), Format) != MMSYSERR_NOERROR) {
         // The message box is shown by Play on its caller's thread: windows belong there.

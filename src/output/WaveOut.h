@@ -30,6 +30,17 @@ struct WAVEFORMATEX {
     uint16_t cbSize = 0;
 };
 
+// The PCM record of a format: block alignment and byte rate derived as the device expects.
+inline WAVEFORMATEX MakePcmFormat(uint16_t Channels, uint32_t Rate, uint16_t Bits) {
+    WAVEFORMATEX Format;
+    Format.nChannels = Channels;
+    Format.nSamplesPerSec = Rate;
+    Format.wBitsPerSample = Bits;
+    Format.nBlockAlign = static_cast<uint16_t>((Channels * Bits) / 8);
+    Format.nAvgBytesPerSec = Rate * Format.nBlockAlign;
+    return Format;
+}
+
 inline constexpr uint32_t WHDR_DONE = 0x01;
 inline constexpr uint32_t WHDR_PREPARED = 0x02;
 inline constexpr uint32_t WHDR_INQUEUE = 0x10;

@@ -98,12 +98,7 @@ TEST(AlsaDevice, BlocksWithoutAWholeFrameStillComeBackDone) {
         SCOPED_TRACE(C.Name);
         fs::remove(CaptureFile);
         TAlsaWaveOut Device;
-        WAVEFORMATEX Format;
-        Format.nChannels = 2;
-        Format.nSamplesPerSec = 44100;
-        Format.wBitsPerSample = 16;
-        Format.nBlockAlign = 4;
-        Format.nAvgBytesPerSec = 176400;
+        const WAVEFORMATEX Format = MakePcmFormat(2, 44100, 16);
         ASSERT_EQ(Device.Open(WAVE_MAPPER, Format), MMSYSERR_NOERROR);
         std::vector<uint8_t> Expected;
         std::vector<std::vector<uint8_t>> Blocks;
@@ -167,15 +162,8 @@ TEST(AlsaOpen, MissingPcmGivesTheFailedOpen) {
 
 TEST(AlsaOpen, FormatTheDeviceRefusesFailsTheOpen) {
     TAlsaWaveOut Device;
-    WAVEFORMATEX Format;
-    Format.nChannels = 1;
-    Format.nSamplesPerSec = 22050;
-    Format.wBitsPerSample = 12;
-    Format.nBlockAlign = 2;
-    Format.nAvgBytesPerSec = 44100;
-    EXPECT_NE(Device.Open(WAVE_MAPPER, Format), MMSYSERR_NOERROR);
-    Format.wBitsPerSample = 16;
-    ASSERT_EQ(Device.Open(WAVE_MAPPER, Format), MMSYSERR_NOERROR);
+    EXPECT_NE(Device.Open(WAVE_MAPPER, MakePcmFormat(1, 22050, 12)), MMSYSERR_NOERROR);
+    ASSERT_EQ(Device.Open(WAVE_MAPPER, MakePcmFormat(1, 22050, 16)), MMSYSERR_NOERROR);
     EXPECT_EQ(Device.Close(), MMSYSERR_NOERROR);
 }
 
@@ -183,12 +171,7 @@ TEST(AlsaOpen, FormatTheDeviceRefusesFailsTheOpen) {
 TEST(AlsaDevice, PauseKeepsBuffersResetMarksThemDone) {
     fs::remove(CaptureFile);
     TAlsaWaveOut Device;
-    WAVEFORMATEX Format;
-    Format.nChannels = 2;
-    Format.nSamplesPerSec = 44100;
-    Format.wBitsPerSample = 16;
-    Format.nBlockAlign = 4;
-    Format.nAvgBytesPerSec = 176400;
+    const WAVEFORMATEX Format = MakePcmFormat(2, 44100, 16);
     ASSERT_EQ(Device.Open(WAVE_MAPPER, Format), MMSYSERR_NOERROR);
     auto Blocks = MakeBlocks(3, 4096);
     std::vector<WAVEHDR> Headers(3);
