@@ -85,22 +85,30 @@ void Fill(TPart& Track) {
 
 TWavFmt CdFormat() { return MakeWavFmt(2, 44100, 16); }
 
-// Consecutive 2048-byte blocks from a point of the track given in per cent: the cost per
-// block stays the same wherever the point lies, as each block starts from the cached clip.
-void BM_RenderSpanBlocks(benchmark::State& state) {
-    TPart track(0, nullptr);
-    Fill(track);
+// Consecutive 2048-byte blocks from a point of the track given in per cent. With
+// JumpFirst, the cache is moved back to the start before each block, as a cache shared
+// between the view and the player would be.
+void RenderBlocksFrom(benchmark::State& state, TPart& track, bool JumpFirst) {
     const TWavFmt fmt = CdFormat();
     std::vector<uint8_t> buffer(2048);
     const Extended block = ByteToSec(2048, fmt);
     const Extended from = track.Length * static_cast<Extended>(state.range(0)) / 100;
     Extended t = from;
     for (auto _ : state) {
+        if (JumpFirst) track.Locate(0);
         benchmark::DoNotOptimize(track.RenderSpan(buffer.data(), fmt, t, block));
         t += block;
         if (t + block > track.Length || t > from + 20) t = from; // stay near the point
     }
     state.SetItemsProcessed(state.iterations());
+}
+
+// The cost per block stays the same wherever the point lies, as each block starts from the
+// cached clip.
+void BM_RenderSpanBlocks(benchmark::State& state) {
+    TPart track(0, nullptr);
+    Fill(track);
+    RenderBlocksFrom(state, track, false);
 }
 BENCHMARK(BM_RenderSpanBlocks)->Arg(0)->Arg(50)->Arg(99);
 
@@ -113,35 +121,15 @@ void BM_RenderSpanBlocksSilence(benchmark::State& state) {
         clip->SetLength(Steps(ClipSteps));
         track.InsertClip(std::move(clip), track.Count(), false);
     }
-    const TWavFmt fmt = CdFormat();
-    std::vector<uint8_t> buffer(2048);
-    const Extended block = ByteToSec(2048, fmt);
-    const Extended from = track.Length * static_cast<Extended>(state.range(0)) / 100;
-    Extended t = from;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(track.RenderSpan(buffer.data(), fmt, t, block));
-        t += block;
-        if (t + block > track.Length || t > from + 20) t = from;
-    }
+    RenderBlocksFrom(state, track, false);
 }
 BENCHMARK(BM_RenderSpanBlocksSilence)->Arg(0)->Arg(99);
 
-// The same blocks when another caller on the thread moves the cache back to the start
-// before each block, as a shared cache between the view and the player would.
+// What the cache saves: the same blocks with the walk starting from the first clip.
 void BM_RenderSpanBlocksAfterJump(benchmark::State& state) {
     TPart track(0, nullptr);
     Fill(track);
-    const TWavFmt fmt = CdFormat();
-    std::vector<uint8_t> buffer(2048);
-    const Extended block = ByteToSec(2048, fmt);
-    const Extended from = track.Length * static_cast<Extended>(state.range(0)) / 100;
-    Extended t = from;
-    for (auto _ : state) {
-        track.Locate(0);
-        benchmark::DoNotOptimize(track.RenderSpan(buffer.data(), fmt, t, block));
-        t += block;
-        if (t + block > track.Length || t > from + 20) t = from;
-    }
+    RenderBlocksFrom(state, track, true);
 }
 BENCHMARK(BM_RenderSpanBlocksAfterJump)->Arg(50)->Arg(99);
 
