@@ -2,6 +2,7 @@
 #include "audio/Grov.h"
 #include "audio/UWavFmt.h"
 #include <array>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using testwav::Format;
@@ -55,6 +56,39 @@ TEST(WavFmt, DerivedFieldsFollowSettersInAnyOrder) {
 
 namespace {
 } // namespace
+
+TEST(TimeBase, TruncGoesTowardZeroAndSaturates) {
+    struct Case {
+        Extended In;
+        int64_t Out;
+    } cases[] = {
+        {0, 0},
+        {0.5L, 0},
+        {0.9999999999L, 0},
+        {1, 1},
+        {2.5L, 2},
+        {3.5L, 3},
+        {-0.5L, 0},
+        {-1.5L, -1},
+        {-2.5L, -2},
+        {-3, -3},
+        {-127.5L, -127},
+        {1e15L + 0.5L, 1000000000000000},
+        {4611686018427387903.5L, 4611686018427387903},
+        {4611686018427387904.0L, 4611686018427387904},
+        {-4611686018427387905.0L, -4611686018427387905},
+        {1e30L, INT64_MAX},
+        {-1e30L, INT64_MIN},
+        {std::numeric_limits<Extended>::quiet_NaN(), 0},
+        {std::numeric_limits<Extended>::infinity(), INT64_MAX},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Trunc(c.In), c.Out) << static_cast<double>(c.In);
+    // Just below and above every integer around zero and at sample scale.
+    for (int64_t n : {-32768, -129, -1, 0, 1, 127, 255, 32767}) {
+        EXPECT_EQ(Trunc(std::nextafter(static_cast<Extended>(n), 1e9L)), n >= 0 ? n : n + 1);
+        EXPECT_EQ(Trunc(std::nextafter(static_cast<Extended>(n), -1e9L)), n > 0 ? n - 1 : n);
+    }
+}
 
 TEST(TimeBase, SecToByteRoundsToWholeFrames) {
     const TWavFmt cd = Format(2, 44100, 16);
