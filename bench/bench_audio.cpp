@@ -8,7 +8,9 @@
 #include <vector>
 
 namespace {
-TWavFmt Format(uint16_t ch, uint32_t rate, uint16_t bits) { return MakeWavFmt(ch, rate, bits); }
+TWavFmt Format(uint16_t ch, uint32_t rate, uint16_t bits) {
+    return MakeWavFmt(ch, rate, bits);
+}
 
 // Writes a WAV header for DataSize bytes and extends the file to hold them; with Sparse the
 // sound is a hole in the file, so a file of gigabytes costs no disk.
@@ -24,7 +26,8 @@ std::string MakeWav(const std::string& Name, const TWavFmt& Fmt, uint32_t DataSi
     } else {
         std::vector<uint8_t> data(DataSize);
         uint32_t x = 1;
-        for (auto& b : data) b = static_cast<uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
+        for (auto& b : data)
+            b = static_cast<uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
         if (write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size())) std::abort();
     }
     close(fd);
@@ -85,8 +88,8 @@ BENCHMARK_CAPTURE(RenderBlocks, ramps, true);
 
 // Open parses the headers only, so a 2 GB file opens as fast as a small one.
 void OpenFile(benchmark::State& state, uint32_t DataSize) {
-    const std::string path = MakeWav("open" + std::to_string(DataSize), Format(2, 44100, 16),
-                                     DataSize, true);
+    const std::string path =
+        MakeWav("open" + std::to_string(DataSize), Format(2, 44100, 16), DataSize, true);
     for (auto _ : state) {
         TWavStream s;
         s.Open(path);

@@ -83,7 +83,9 @@ void Fill(TPart& Track) {
     }
 }
 
-TWavFmt CdFormat() { return MakeWavFmt(2, 44100, 16); }
+TWavFmt CdFormat() {
+    return MakeWavFmt(2, 44100, 16);
+}
 
 // Consecutive 2048-byte blocks from a point of the track given in per cent. With
 // JumpFirst, the cache is moved back to the start before each block, as a cache shared

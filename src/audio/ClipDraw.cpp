@@ -64,8 +64,7 @@ void TOnsetu::Draw(TCanvas& Canvas, TRect Rect, Extended Offset, uint8_t WaveHei
     Canvas.SetBrushColor(clAqua);
     Canvas.SetPenColor(clAqua);
     const int32_t vb = y0 + VolumeBottom;
-    const TPoint volume[] = {
-        {x0, ToInt32(vb - e0)}, {x1, ToInt32(vb - e1)}, {x1, vb}, {x0, vb}};
+    const TPoint volume[] = {{x0, ToInt32(vb - e0)}, {x1, ToInt32(vb - e1)}, {x1, vb}, {x0, vb}};
     Canvas.Polygon(volume);
 
     const int hb = BalanceBottom - VolumeBottom;

@@ -15,13 +15,12 @@ struct Ramps {
     Extended Side(int64_t k) const { return B0 - BSlope * k; }
 };
 
-template <class Sample>
-void ApplyMono(uint8_t* Buf, int64_t S, const Ramps& r, Sample) {
-    for (int64_t k = 0; k < S; ++k) Sample::Put(Buf, k, Trunc(r.Gain(k) * Sample::Get(Buf, k)));
+template <class Sample> void ApplyMono(uint8_t* Buf, int64_t S, const Ramps& r, Sample) {
+    for (int64_t k = 0; k < S; ++k)
+        Sample::Put(Buf, k, Trunc(r.Gain(k) * Sample::Get(Buf, k)));
 }
 
-template <class Sample>
-void ApplyStereo(uint8_t* Buf, int64_t S, const Ramps& r, Sample) {
+template <class Sample> void ApplyStereo(uint8_t* Buf, int64_t S, const Ramps& r, Sample) {
     for (int64_t k = 0; k < S; k += 2) {
         const Extended g = r.Gain(k);
         const Extended side = r.Side(k);
@@ -87,11 +86,20 @@ Extended TOnsetu::Render(uint8_t* Buffer, const TWavFmt& Target, Extended Offset
     }
 
     switch (Target.wBitsPerSample() * 10 + Target.nChannels()) {
-    case 81: ApplyMono(Buffer, S, r, U8{}); break;
-    case 82: ApplyStereo(Buffer, S, r, U8{}); break;
-    case 161: ApplyMono(Buffer, S, r, S16{}); break;
-    case 162: ApplyStereo(Buffer, S, r, S16{}); break;
-    default: break; // other widths are left as read
+    case 81:
+        ApplyMono(Buffer, S, r, U8{});
+        break;
+    case 82:
+        ApplyStereo(Buffer, S, r, U8{});
+        break;
+    case 161:
+        ApplyMono(Buffer, S, r, S16{});
+        break;
+    case 162:
+        ApplyStereo(Buffer, S, r, S16{});
+        break;
+    default:
+        break; // other widths are left as read
     }
     return secs;
 }

@@ -26,8 +26,10 @@ void CutToken(std::string& Text, std::string& Token) {
     }
     auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
     size_t first = 0, last = comma;
-    while (first < last && blank(Text[first])) ++first;
-    while (last > first && blank(Text[last - 1])) --last;
+    while (first < last && blank(Text[first]))
+        ++first;
+    while (last > first && blank(Text[last - 1]))
+        --last;
     Token.assign(Text, first, last - first);
     Text.erase(0, comma + 1);
 }

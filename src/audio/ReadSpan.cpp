@@ -7,8 +7,12 @@
 
 namespace {
 
-inline int32_t S16(const uint8_t* p) { return static_cast<int16_t>(GetLE16(p)); }
-inline void PutS16(uint8_t* p, int32_t v) { PutLE16(p, static_cast<uint16_t>(v)); }
+inline int32_t S16(const uint8_t* p) {
+    return static_cast<int16_t>(GetLE16(p));
+}
+inline void PutS16(uint8_t* p, int32_t v) {
+    PutLE16(p, static_cast<uint16_t>(v));
+}
 
 // Source frame j of target frame i is (i * SrcRate) div DstRate. Stepping by the quotient
 // and carrying the remainder gives the same j without a 64-bit division per frame.
@@ -78,9 +82,8 @@ void Convert(const TWavFmt& From, const TWavFmt& To, const uint8_t* S, uint8_t* 
             d[0] = static_cast<uint8_t>((s[0] + s[1]) / 2);
         });
     case 208116:
-        return ConvertFrames<2, 2>(S, D, Frames, sr, dr, [](auto s, auto d) {
-            PutS16(d, (s[0] + s[1]) * 128 - 32768);
-        });
+        return ConvertFrames<2, 2>(S, D, Frames, sr, dr,
+                                   [](auto s, auto d) { PutS16(d, (s[0] + s[1]) * 128 - 32768); });
     case 208208:
         return ConvertFrames<2, 2>(S, D, Frames, sr, dr, [](auto s, auto d) {
             d[0] = s[0];
@@ -96,9 +99,8 @@ void Convert(const TWavFmt& From, const TWavFmt& To, const uint8_t* S, uint8_t* 
             d[0] = static_cast<uint8_t>((S16(s) + S16(s + 2)) / 512 + 128);
         });
     case 216116:
-        return ConvertFrames<4, 2>(S, D, Frames, sr, dr, [](auto s, auto d) {
-            PutS16(d, (S16(s) + S16(s + 2)) / 2);
-        });
+        return ConvertFrames<4, 2>(S, D, Frames, sr, dr,
+                                   [](auto s, auto d) { PutS16(d, (S16(s) + S16(s + 2)) / 2); });
     case 216208:
         return ConvertFrames<4, 2>(S, D, Frames, sr, dr, [](auto s, auto d) {
             d[0] = static_cast<uint8_t>(S16(s) / 256 + 128);
@@ -106,7 +108,8 @@ void Convert(const TWavFmt& From, const TWavFmt& To, const uint8_t* S, uint8_t* 
         });
     case 216216:
         return ConvertFrames<4, 4>(S, D, Frames, sr, dr, [](auto s, auto d) {
-            for (int b = 0; b < 4; ++b) d[b] = s[b];
+            for (int b = 0; b < 4; ++b)
+                d[b] = s[b];
         });
     default:
         return; // other channel counts or widths are not converted
@@ -141,7 +144,8 @@ Extended TWavStream::ReadSpan(uint8_t* Buffer, const TWavFmt& Target, Extended S
         ReadBuffer.resize(n); // on failure the buffer and its size stay as they were
         ReadBufferSize = n;
     }
-    const uint32_t got = ReadUpTo(FileStream.Get(), uint64_t(DataOffset) + s0, ReadBuffer.data(), n);
+    const uint32_t got =
+        ReadUpTo(FileStream.Get(), uint64_t(DataOffset) + s0, ReadBuffer.data(), n);
     const Extended secs = ByteToSec(got);
     const int64_t frames = Trunc(secs * Target.nSamplesPerSec() + 0.5L);
     if (frames > 0) Convert(Fmt, Target, ReadBuffer.data(), Buffer, static_cast<uint64_t>(frames));

@@ -13,13 +13,14 @@ std::string FormatRecordReal(Extended x) {
 
     char buf[64];
     // d.dddddddddddddde±x: fifteen significant digits, correctly rounded.
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x),
-                                   std::chars_format::scientific, 14);
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, 14);
     const std::string sci(buf, res.ptr);
     const size_t ePos = sci.find('e');
     std::string digits = sci.substr(0, 1) + sci.substr(2, ePos - 2);
     const int exponent = std::atoi(sci.c_str() + ePos + 1);
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
 
     std::string out = x < 0 ? "-" : "";
     if (exponent < -5 || exponent >= 15) {
@@ -40,24 +41,29 @@ std::string FormatRecordReal(Extended x) {
 }
 
 namespace {
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Optional sign, digits with an optional fraction, an optional exponent; nothing else.
 bool IsRealPattern(const std::string& t) {
     size_t i = 0, n = t.size();
     if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
     size_t mantissaDigits = 0;
-    while (i < n && IsDigit(t[i])) ++i, ++mantissaDigits;
+    while (i < n && IsDigit(t[i]))
+        ++i, ++mantissaDigits;
     if (i < n && t[i] == '.') {
         ++i;
-        while (i < n && IsDigit(t[i])) ++i, ++mantissaDigits;
+        while (i < n && IsDigit(t[i]))
+            ++i, ++mantissaDigits;
     }
     if (mantissaDigits == 0) return false;
     if (i < n && (t[i] == 'e' || t[i] == 'E')) {
         ++i;
         if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
         size_t expDigits = 0;
-        while (i < n && IsDigit(t[i])) ++i, ++expDigits;
+        while (i < n && IsDigit(t[i]))
+            ++i, ++expDigits;
         if (expDigits == 0) return false;
     }
     return i == n;

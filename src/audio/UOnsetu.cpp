@@ -11,7 +11,7 @@ std::unique_ptr<TSourceList> OwnedSourceList;
 std::unique_ptr<uint8_t[]> OwnedScratchBuffer;
 
 bool FileExists(const std::string& Name) {
-    struct stat st{};
+    struct stat st {};
     return stat(Name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
@@ -30,7 +30,8 @@ std::string EncodeFileName(const std::string& Name) {
 
 bool CutQuotedFileName(std::string& Text, std::string& Name) {
     size_t i = 0;
-    while (i < Text.size() && static_cast<unsigned char>(Text[i]) <= 32) ++i;
+    while (i < Text.size() && static_cast<unsigned char>(Text[i]) <= 32)
+        ++i;
     if (i >= Text.size() || Text[i] != '"') return false;
     std::string decoded;
     for (++i; i < Text.size(); ++i) {
@@ -45,7 +46,8 @@ bool CutQuotedFileName(std::string& Text, std::string& Name) {
     }
     if (i >= Text.size() || decoded.find(',') == std::string::npos) return false;
     size_t j = i + 1;
-    while (j < Text.size() && static_cast<unsigned char>(Text[j]) <= 32) ++j;
+    while (j < Text.size() && static_cast<unsigned char>(Text[j]) <= 32)
+        ++j;
     if (j >= Text.size() || Text[j] != ',') return false;
     Name = decoded;
     Text.erase(0, j + 1);
@@ -157,7 +159,8 @@ void TOnsetu::FromText(const std::string& Record) {
     std::string rest = Record;
     std::string f[7];
     if (!CutQuotedFileName(rest, f[0])) CutToken(rest, f[0]);
-    for (int i = 1; i < 7; ++i) CutToken(rest, f[i]);
+    for (int i = 1; i < 7; ++i)
+        CutToken(rest, f[i]);
     for (const auto& field : f)
         if (field.empty()) return;
 

@@ -54,10 +54,11 @@ TWavFmt MakeWavFmt(uint16_t Channels, uint32_t Rate, uint16_t Bits) {
 }
 
 size_t WriteWaveHeader(const TWavFmt& Fmt, uint8_t* Dest, uint32_t DataSize) {
-    const uint8_t ids[][4] = {{'R', 'I', 'F', 'F'}, {'W', 'A', 'V', 'E'}, {'f', 'm', 't', ' '},
-                              {'d', 'a', 't', 'a'}};
+    const uint8_t ids[][4] = {
+        {'R', 'I', 'F', 'F'}, {'W', 'A', 'V', 'E'}, {'f', 'm', 't', ' '}, {'d', 'a', 't', 'a'}};
     auto putId = [&](size_t at, const uint8_t* id) {
-        for (int i = 0; i < 4; ++i) Dest[at + i] = id[i];
+        for (int i = 0; i < 4; ++i)
+            Dest[at + i] = id[i];
     };
     putId(0, ids[0]);
     PutLE32(Dest + 4, DataSize + 38);

@@ -31,7 +31,9 @@ bool ReadExact(int Fd, uint64_t Offset, uint8_t* Dest, size_t Count) {
     return true;
 }
 
-bool IdIs(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
+bool IdIs(const uint8_t* p, const char* id) {
+    return std::memcmp(p, id, 4) == 0;
+}
 
 // What the header walk found, or why it refused the file.
 struct ParsedHeader {
@@ -95,12 +97,14 @@ ParsedHeader ParseHeader(int Fd, uint64_t FileSize) {
 
 // PCM, one or two channels of 8 or 16 bits, at least 4000 Hz.
 bool SupportedFormat(const WaveFormatEx& f) {
-    return f.wFormatTag == 1 && f.nChannels >= 1 && f.nChannels <= 2 &&
-           f.nSamplesPerSec >= 4000 && (f.wBitsPerSample == 8 || f.wBitsPerSample == 16);
+    return f.wFormatTag == 1 && f.nChannels >= 1 && f.nChannels <= 2 && f.nSamplesPerSec >= 4000 &&
+           (f.wBitsPerSample == 8 || f.wBitsPerSample == 16);
 }
 } // namespace
 
-void SetOpenWarningHandler(TWarningHandler Handler) { WarningHandler() = std::move(Handler); }
+void SetOpenWarningHandler(TWarningHandler Handler) {
+    WarningHandler() = std::move(Handler);
+}
 
 void ShowOpenWarning(const std::string& Message) {
     if (WarningHandler())
@@ -126,7 +130,7 @@ TWavStream::TWavStream() : ReadBuffer(InitialReadBufferSize, 0) {}
 TWavStream::~TWavStream() = default;
 
 void TWavStream::Open(const std::string& Name) {
-    struct stat st{};
+    struct stat st {};
     if (stat(Name.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
 
     // Non-blocking, so that a named pipe given as a file cannot hang the program.
@@ -160,12 +164,16 @@ void TWavStream::Open(const std::string& Name) {
     FileName = Name;
 }
 
-uint32_t TWavStream::SecToByte(Extended s) const { return ::SecToByte(Fmt, s); }
+uint32_t TWavStream::SecToByte(Extended s) const {
+    return ::SecToByte(Fmt, s);
+}
 
-Extended TWavStream::ByteToSec(uint32_t b) const { return ::ByteToSec(b, Fmt); }
+Extended TWavStream::ByteToSec(uint32_t b) const {
+    return ::ByteToSec(b, Fmt);
+}
 
 bool TWavStream::IsSameFile(const std::string& Path) const {
-    struct stat st{};
+    struct stat st {};
     return FileStream && stat(Path.c_str(), &st) == 0 && st.st_dev == FileDevice &&
            st.st_ino == FileInode;
 }
@@ -187,6 +195,7 @@ void TSourceList::Prune() {
 }
 
 void TSourceList::FreeAll() {
-    for (auto& s : Items) s.reset();
+    for (auto& s : Items)
+        s.reset();
     Items.clear();
 }

@@ -11,7 +11,7 @@
 
 constexpr uint32_t InitialReadBufferSize = 1764000; // ten seconds of 44,100 Hz 16-bit stereo
 
-extern const char* const MsgNotWave;        // "このファイルはWAVEファイルではありません."
+extern const char* const MsgNotWave; // "このファイルはWAVEファイルではありません."
 extern const char* const MsgUnsupportedFmt; // "この形式のファイルには対応しておりません."
 
 // Where Open's refusals go. The application sets it to show the toolkit's warning box;

@@ -10,8 +10,8 @@ class DrawTest : public ::testing::Test {
 protected:
     TOnsetu Clip(const Bytes& samples) {
         TOnsetu c;
-        c.SetSource(FindOrOpenSource(Dir.Write("s" + std::to_string(++Count) + ".wav",
-                                               Canonical(1, 11025, 8, samples))));
+        c.SetSource(FindOrOpenSource(
+            Dir.Write("s" + std::to_string(++Count) + ".wav", Canonical(1, 11025, 8, samples))));
         return c;
     }
     void Draw(TOnsetu& c, TRect r, Extended offset) { c.Draw(Canvas, r, offset, 30, 50, 70, 70); }
@@ -25,7 +25,8 @@ protected:
 TEST_F(DrawTest, LayoutWaveformAndEnvelopes) {
     // Two seconds: silence (128) then full swing 0/255.
     Bytes s(11025, 128);
-    for (int i = 0; i < 11025; ++i) s.push_back(i % 2 ? 255 : 0);
+    for (int i = 0; i < 11025; ++i)
+        s.push_back(i % 2 ? 255 : 0);
     TOnsetu c = Clip(s);
     c.SetScale(1);
     c.VolumeEnd = 0;
@@ -69,18 +70,21 @@ TEST_F(DrawTest, EachColumnReadsAtMostTenMilliseconds) {
     // Loud only in the first 0.01 s of each second; everything else silent.
     Bytes s(11025 * 3, 128);
     for (int sec = 0; sec < 3; ++sec)
-        for (int i = 0; i < 110; ++i) s[sec * 11025 + i] = 255;
+        for (int i = 0; i < 110; ++i)
+            s[sec * 11025 + i] = 255;
     TOnsetu c = Clip(s);
     c.SetScale(1);
     Draw(c, {0, 0, 3, 70}, 0);
     const auto moves = Canvas.Only("move");
     ASSERT_EQ(moves.size(), 3u);
-    for (const auto& m : moves) EXPECT_EQ(m.substr(m.find(',')), ",30");
+    for (const auto& m : moves)
+        EXPECT_EQ(m.substr(m.find(',')), ",30");
 
     // Shifted half a second, every column lands in the silent part.
     TRecordingCanvas quiet;
     c.Draw(quiet, {0, 0, 2, 70}, 0.5L, 30, 50, 70, 70);
-    for (const auto& l : quiet.Only("line")) EXPECT_EQ(l.substr(l.find(',')), ",14");
+    for (const auto& l : quiet.Only("line"))
+        EXPECT_EQ(l.substr(l.find(',')), ",14");
 }
 
 TEST_F(DrawTest, SilenceAndEmptyClips) {

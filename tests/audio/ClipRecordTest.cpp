@@ -14,7 +14,8 @@ protected:
     void TearDown() override { SetOpenWarningHandler(nullptr); }
     // A source of Seconds seconds at 11025 Hz 8-bit mono, in the registry.
     TWavStream* Source(const std::string& Name, int Seconds) {
-        return FindOrOpenSource(Dir.Write(Name, Canonical(1, 11025, 8, Bytes(11025 * Seconds, 128))));
+        return FindOrOpenSource(
+            Dir.Write(Name, Canonical(1, 11025, 8, Bytes(11025 * Seconds, 128))));
     }
     TClipUnitScope Unit;
     TempDir Dir;
@@ -41,7 +42,8 @@ TEST(RecordReal, FormatsWithFifteenDigitsAndNoTrailingZeros) {
         {1e15L, "1E15"},
         {100, "100"},
     };
-    for (const auto& c : cases) EXPECT_EQ(FormatRecordReal(c.In), c.Out);
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatRecordReal(c.In), c.Out);
 }
 
 TEST(RecordReal, ParsesTheNumberPatternOnly) {
@@ -56,7 +58,8 @@ TEST(RecordReal, ParsesTheNumberPatternOnly) {
             ParseRecordReal(bad);
             ADD_FAILURE() << "accepted";
         } catch (const EConvertError& e) {
-            EXPECT_EQ(std::string(e.what()), std::string("'") + bad + "' は浮動小数点数ではありません");
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("'") + bad + "' は浮動小数点数ではありません");
         }
     }
     EXPECT_EQ(ParseRecordInt("-12"), -12);

@@ -8,7 +8,8 @@ using namespace testwav;
 namespace {
 std::vector<int16_t> Samples16(const Bytes& b) {
     std::vector<int16_t> out;
-    for (size_t i = 0; i + 1 < b.size(); i += 2) out.push_back(int16_t(GetLE16(&b[i])));
+    for (size_t i = 0; i + 1 < b.size(); i += 2)
+        out.push_back(int16_t(GetLE16(&b[i])));
     return out;
 }
 
@@ -16,8 +17,8 @@ class RenderTest : public ::testing::Test {
 protected:
     TOnsetu Clip(uint16_t ch, uint16_t bits, const Bytes& samples, uint32_t rate = 11025) {
         TOnsetu c;
-        c.SetSource(FindOrOpenSource(Dir.Write("s" + std::to_string(++Count) + ".wav",
-                                               Canonical(ch, rate, bits, samples))));
+        c.SetSource(FindOrOpenSource(
+            Dir.Write("s" + std::to_string(++Count) + ".wav", Canonical(ch, rate, bits, samples))));
         return c;
     }
     TClipUnitScope Unit;
@@ -90,7 +91,8 @@ TEST_F(RenderTest, VolumeRampOverTheFirstHalfOfTheClip) {
     const Extended last = 1 + (128.0L - 255) / 11026 / 255 * 11024;
     EXPECT_EQ(s[11024], static_cast<int16_t>(last * 10000));
     EXPECT_GT(s[11024], 128 * 10000 / 255);
-    for (size_t k = 1; k < s.size(); ++k) ASSERT_LE(s[k], s[k - 1]);
+    for (size_t k = 1; k < s.size(); ++k)
+        ASSERT_LE(s[k], s[k - 1]);
 }
 
 TEST_F(RenderTest, BalanceAttenuatesOnlyTheFarSide) {

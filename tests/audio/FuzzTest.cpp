@@ -3,8 +3,8 @@
 #include "WavFixture.h"
 #include "audio/Errors.h"
 #include "audio/UOnsetu.h"
-#include <gtest/gtest.h>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <random>
 
 using namespace testwav;
@@ -23,13 +23,21 @@ Bytes Mutate(Bytes b, std::mt19937& rng) {
     for (int e = 0; e < edits && !b.empty(); ++e) {
         const size_t at = rng() % std::min<size_t>(b.size(), 96); // mostly the headers
         switch (rng() % 5) {
-        case 0: b[at] = static_cast<uint8_t>(rng()); break;
-        case 1: b[at] ^= static_cast<uint8_t>(1u << (rng() % 8)); break;
-        case 2: b.resize(rng() % (b.size() + 1)); break;
+        case 0:
+            b[at] = static_cast<uint8_t>(rng());
+            break;
+        case 1:
+            b[at] ^= static_cast<uint8_t>(1u << (rng() % 8));
+            break;
+        case 2:
+            b.resize(rng() % (b.size() + 1));
+            break;
         case 3: // a size field set to something extreme
             if (at + 4 <= b.size()) PutLE32(&b[at], rng() % 2 ? 0xFFFFFFFFu : rng() % 64);
             break;
-        default: b.insert(b.begin() + at, static_cast<uint8_t>(rng())); break;
+        default:
+            b.insert(b.begin() + at, static_cast<uint8_t>(rng()));
+            break;
         }
     }
     return b;
@@ -45,7 +53,8 @@ TEST(Fuzz, DamagedFilesOpenAndReadSafely) {
     const std::vector<Bytes> seeds = {
         Canonical(2, 44100, 16, Pattern(2, 16, 300)),
         Canonical(1, 4000, 8, Pattern(1, 8, 301)),
-        Riff({FmtChunk(2, 8000, 8, 18), Other("fact", 4), Other("LIST", 11), Data(Pattern(2, 8, 99))}),
+        Riff({FmtChunk(2, 8000, 8, 18), Other("fact", 4), Other("LIST", 11),
+              Data(Pattern(2, 8, 99))}),
     };
     const uint16_t channels[] = {1, 2, 3, 0}, bits[] = {8, 16, 12};
     const uint32_t rates[] = {11025, 44100, 4000, 1};
@@ -84,9 +93,28 @@ TEST(Fuzz, ArbitraryRecordsEitherLoadOrRaiseAConversionError) {
     SetOpenWarningHandler([](const std::string&) {});
     const std::string wav = dir.Write("a.wav", Canonical(1, 11025, 8, Bytes(11025, 128)));
     const std::string bad = dir.Write("b.wav", Bytes{'x'});
-    const std::vector<std::string> atoms = {
-        "Nil", wav, bad, "\"", "0", "1", "255", "-", "+", ".", "e", "E", "1e4000", "1e-4000",
-        "99999999999999999999", " ", "\t", "x", "\xE3\x81\x82", "300", "0.5", ","};
+    const std::vector<std::string> atoms = {"Nil",
+                                            wav,
+                                            bad,
+                                            "\"",
+                                            "0",
+                                            "1",
+                                            "255",
+                                            "-",
+                                            "+",
+                                            ".",
+                                            "e",
+                                            "E",
+                                            "1e4000",
+                                            "1e-4000",
+                                            "99999999999999999999",
+                                            " ",
+                                            "\t",
+                                            "x",
+                                            "\xE3\x81\x82",
+                                            "300",
+                                            "0.5",
+                                            ","};
     int loaded = 0, refused = 0;
     for (int round = 0; round < 20000; ++round) {
         // Six to eight fields of a few atoms each, so that most records reach the numbers.
@@ -94,7 +122,8 @@ TEST(Fuzz, ArbitraryRecordsEitherLoadOrRaiseAConversionError) {
         const int fields = 6 + rng() % 3;
         for (int f = 0; f < fields; ++f) {
             const int parts = 1 + rng() % 3;
-            for (int p = 0; p < parts; ++p) rec += atoms[rng() % atoms.size()];
+            for (int p = 0; p < parts; ++p)
+                rec += atoms[rng() % atoms.size()];
             rec += ',';
         }
         TOnsetu c;

@@ -21,9 +21,12 @@ std::vector<int32_t> Expected(const std::vector<int32_t>& s, int srcBits, int ds
     int32_t v;
     std::vector<int32_t> out;
     if (s.size() == 1) {
-        if (srcBits == dstBits) v = s[0];
-        else if (dstBits == 16) v = (s[0] - 128) * 256;
-        else v = s[0] / 256 + 128;
+        if (srcBits == dstBits)
+            v = s[0];
+        else if (dstBits == 16)
+            v = (s[0] - 128) * 256;
+        else
+            v = s[0] / 256 + 128;
         out.assign(dstCh, v);
         return out;
     }
@@ -32,8 +35,10 @@ std::vector<int32_t> Expected(const std::vector<int32_t>& s, int srcBits, int ds
             out.push_back(srcBits == dstBits ? x : dstBits == 16 ? (x - 128) * 256 : x / 256 + 128);
         return out;
     }
-    if (srcBits == 8) v = dstBits == 8 ? (s[0] + s[1]) / 2 : (s[0] + s[1]) * 128 - 32768;
-    else v = dstBits == 8 ? (s[0] + s[1]) / 512 + 128 : (s[0] + s[1]) / 2;
+    if (srcBits == 8)
+        v = dstBits == 8 ? (s[0] + s[1]) / 2 : (s[0] + s[1]) * 128 - 32768;
+    else
+        v = dstBits == 8 ? (s[0] + s[1]) / 512 + 128 : (s[0] + s[1]) / 2;
     return {v};
 }
 
@@ -51,16 +56,16 @@ protected:
 } // namespace
 
 TEST_F(ReadSpanTest, AllSixteenConversionsAndRateMappings) {
-    const uint32_t rates[][2] = {{44100, 22050}, {11025, 44100}, {4000, 11025}, {44100, 4000},
-                                 {22050, 22050}, {96000, 44100}};
+    const uint32_t rates[][2] = {{44100, 22050}, {11025, 44100}, {4000, 11025},
+                                 {44100, 4000},  {22050, 22050}, {96000, 44100}};
     for (uint16_t sc : {1, 2})
         for (uint16_t sb : {8, 16})
             for (uint16_t dc : {1, 2})
                 for (uint16_t db : {8, 16})
                     for (const auto& r : rates) {
-                        SCOPED_TRACE(testing::Message() << sc << "ch " << sb << "bit " << r[0]
-                                                        << "Hz -> " << dc << "ch " << db
-                                                        << "bit " << r[1] << "Hz");
+                        SCOPED_TRACE(testing::Message()
+                                     << sc << "ch " << sb << "bit " << r[0] << "Hz -> " << dc
+                                     << "ch " << db << "bit " << r[1] << "Hz");
                         const TWavFmt from = Format(sc, r[0], sb), to = Format(dc, r[1], db);
                         const Bytes samples = Pattern(sc, sb, r[0] / 5, sc * sb + r[0]);
                         TWavStream& s = Source(sc, r[0], sb, samples);
@@ -70,7 +75,8 @@ TEST_F(ReadSpanTest, AllSixteenConversionsAndRateMappings) {
                         EXPECT_EQ(out[frames * to.nBlockAlign()], 0xEE) << "wrote too far";
                         for (size_t i = 0; i < frames; ++i) {
                             const size_t j = i * r[0] / r[1];
-                            ASSERT_EQ(Frame(out, to, i), Expected(Frame(samples, from, j), sb, dc, db))
+                            ASSERT_EQ(Frame(out, to, i),
+                                      Expected(Frame(samples, from, j), sb, dc, db))
                                 << "frame " << i;
                         }
                     }

@@ -54,8 +54,7 @@ TEST(WavFmt, DerivedFieldsFollowSettersInAnyOrder) {
     EXPECT_EQ(copy.nAvgBytesPerSec(), 44100u);
 }
 
-namespace {
-} // namespace
+namespace {} // namespace
 
 TEST(TimeBase, TruncGoesTowardZeroAndSaturates) {
     struct Case {
@@ -82,7 +81,8 @@ TEST(TimeBase, TruncGoesTowardZeroAndSaturates) {
         {std::numeric_limits<Extended>::quiet_NaN(), 0},
         {std::numeric_limits<Extended>::infinity(), INT64_MAX},
     };
-    for (const auto& c : cases) EXPECT_EQ(Trunc(c.In), c.Out) << static_cast<double>(c.In);
+    for (const auto& c : cases)
+        EXPECT_EQ(Trunc(c.In), c.Out) << static_cast<double>(c.In);
     // Just below and above every integer around zero and at sample scale.
     for (int64_t n : {-32768, -129, -1, 0, 1, 127, 255, 32767}) {
         EXPECT_EQ(Trunc(std::nextafter(static_cast<Extended>(n), 1e9L)), n >= 0 ? n : n + 1);
@@ -109,12 +109,8 @@ TEST(TimeBase, QuantizeSecPutsTimesOnTheGrid) {
     struct Case {
         Extended In, Out;
     } cases[] = {
-        {0.00015L, 1.0L / 11025},
-        {3.0L / 11025 - 1e-12L, 3.0L / 11025},
-        {-0.00005L, 0},
-        {0.5L, 5512.0L / 11025},
-        {7.0L / 11025, 7.0L / 11025},
-        {0, 0},
+        {0.00015L, 1.0L / 11025}, {3.0L / 11025 - 1e-12L, 3.0L / 11025}, {-0.00005L, 0},
+        {0.5L, 5512.0L / 11025},  {7.0L / 11025, 7.0L / 11025},          {0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<double>(c.In));
@@ -156,5 +152,6 @@ TEST(ClampRect, ClampsEachEdgeAndLetsTheUpperBoundWin) {
         {{10, 5, 20, 8}, {0, 0, 640, 30}, {10, 5, 20, 8}},
         {{-5, -5, 50, 50}, {100, 100, 0, 0}, {0, 0, 0, 0}},
     };
-    for (const auto& c : cases) EXPECT_EQ(ClampRect(c.R, c.Bounds), c.Out);
+    for (const auto& c : cases)
+        EXPECT_EQ(ClampRect(c.R, c.Bounds), c.Out);
 }

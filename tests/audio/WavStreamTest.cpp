@@ -80,7 +80,8 @@ TEST_F(WavStreamTest, RefusalsLeaveTheSourceNewAndWarn) {
         Bytes File;
         const char* Message;
     } cases[] = {
-        {"extensible", Riff({FmtChunk(2, 44100, 16, 16, 0xFFFE), Data(Bytes(8))}), MsgUnsupportedFmt},
+        {"extensible", Riff({FmtChunk(2, 44100, 16, 16, 0xFFFE), Data(Bytes(8))}),
+         MsgUnsupportedFmt},
         {"3ch", Riff({FmtChunk(3, 44100, 16), Data(Bytes(12))}), MsgUnsupportedFmt},
         {"24bit", Riff({FmtChunk(2, 44100, 24), Data(Bytes(12))}), MsgUnsupportedFmt},
         {"3999Hz", Riff({FmtChunk(1, 3999, 8), Data(Bytes(12))}), MsgUnsupportedFmt},
@@ -164,7 +165,8 @@ TEST_F(WavStreamTest, UnopenableFileRaisesTheFileOpenError) {
     low.rlim_cur = 64;
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
     std::vector<int> fds;
-    for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;) fds.push_back(fd);
+    for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;)
+        fds.push_back(fd);
     TWavStream s;
     std::exception_ptr error;
     try {
@@ -173,7 +175,8 @@ TEST_F(WavStreamTest, UnopenableFileRaisesTheFileOpenError) {
         error = std::current_exception();
     }
     // Look at the error only with descriptors back: the sanitizers need some of their own.
-    for (int fd : fds) close(fd);
+    for (int fd : fds)
+        close(fd);
     setrlimit(RLIMIT_NOFILE, &old);
     ASSERT_TRUE(error) << "no error";
     try {

@@ -21,7 +21,8 @@ public:
     void LineTo(int32_t X, int32_t Y) override { Calls.push_back("line " + Pt(X, Y)); }
     void Polygon(std::span<const TPoint> Points) override {
         std::string s = "polygon";
-        for (const TPoint& p : Points) s += " " + Pt(p.X, p.Y);
+        for (const TPoint& p : Points)
+            s += " " + Pt(p.X, p.Y);
         Calls.push_back(s);
     }
 
@@ -35,17 +36,26 @@ public:
 
     static std::string Name(TColor Color) {
         switch (Color) {
-        case clBlack: return "black";
-        case clWhite: return "white";
-        case clYellow: return "yellow";
-        case clAqua: return "aqua";
-        case clRed: return "red";
-        case clBtnFace: return "face";
-        case clBtnShadow: return "shadow";
+        case clBlack:
+            return "black";
+        case clWhite:
+            return "white";
+        case clYellow:
+            return "yellow";
+        case clAqua:
+            return "aqua";
+        case clRed:
+            return "red";
+        case clBtnFace:
+            return "face";
+        case clBtnShadow:
+            return "shadow";
         }
         return "other";
     }
 
 private:
-    static std::string Pt(int32_t X, int32_t Y) { return std::to_string(X) + "," + std::to_string(Y); }
+    static std::string Pt(int32_t X, int32_t Y) {
+        return std::to_string(X) + "," + std::to_string(Y);
+    }
 };

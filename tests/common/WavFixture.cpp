@@ -6,13 +6,16 @@
 namespace testwav {
 namespace {
 void Put32(Bytes& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 void Put16(Bytes& b, uint16_t v) {
     b.push_back(static_cast<uint8_t>(v));
     b.push_back(static_cast<uint8_t>(v >> 8));
 }
-void PutId(Bytes& b, const std::string& id) { b.insert(b.end(), id.begin(), id.begin() + 4); }
+void PutId(Bytes& b, const std::string& id) {
+    b.insert(b.end(), id.begin(), id.begin() + 4);
+}
 } // namespace
 
 Chunk FmtChunk(uint16_t Channels, uint32_t Rate, uint16_t Bits, uint32_t Size, uint16_t Tag) {
@@ -33,7 +36,9 @@ Chunk Data(Bytes Samples, std::optional<uint32_t> Declared) {
     return {"data", std::move(Samples), Declared};
 }
 
-Chunk Other(const std::string& Id, size_t Size, uint8_t Fill) { return {Id, Bytes(Size, Fill)}; }
+Chunk Other(const std::string& Id, size_t Size, uint8_t Fill) {
+    return {Id, Bytes(Size, Fill)};
+}
 
 Bytes Riff(const std::vector<Chunk>& Chunks, const std::string& RiffId, const std::string& Form) {
     Bytes body;
@@ -57,7 +62,8 @@ Bytes Canonical(uint16_t Channels, uint32_t Rate, uint16_t Bits, const Bytes& Sa
 
 Bytes Pcm16(const std::vector<int16_t>& Samples) {
     Bytes b;
-    for (int16_t s : Samples) Put16(b, static_cast<uint16_t>(s));
+    for (int16_t s : Samples)
+        Put16(b, static_cast<uint16_t>(s));
     return b;
 }
 

@@ -17,7 +17,8 @@ struct Chunk {
     std::optional<uint32_t> Declared{}; // size written into the header, if not the body's
 };
 
-Chunk FmtChunk(uint16_t Channels, uint32_t Rate, uint16_t Bits, uint32_t Size = 16, uint16_t Tag = 1);
+Chunk FmtChunk(uint16_t Channels, uint32_t Rate, uint16_t Bits, uint32_t Size = 16,
+               uint16_t Tag = 1);
 Chunk Data(Bytes Samples, std::optional<uint32_t> Declared = std::nullopt);
 Chunk Other(const std::string& Id, size_t Size, uint8_t Fill = 0x55);
 

@@ -1,5 +1,5 @@
-#include "BoxWatcher.h"
 #include "document/OutputNotifications.h"
+#include "BoxWatcher.h"
 #include "output/LowLVPCM.h"
 #include "output/TestWaveOut.h"
 #include <gtest/gtest.h>

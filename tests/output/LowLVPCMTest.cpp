@@ -215,7 +215,9 @@ struct TPlayCase {
     size_t LastSize; // 0: a full buffer
 };
 
-void PrintTo(const TPlayCase& Case, std::ostream* Out) { *Out << Case.Name; }
+void PrintTo(const TPlayCase& Case, std::ostream* Out) {
+    *Out << Case.Name;
+}
 
 class LowLVPCMPlayTest : public LowLVPCMTest, public ::testing::WithParamInterface<TPlayCase> {};
 
