@@ -2,8 +2,6 @@
 // before each target instant, channels and width by fixed integer formulas.
 #include "audio/Grov.h"
 #include "audio/WaveStreem.h"
-#include <cerrno>
-#include <unistd.h>
 
 namespace {
 
@@ -116,17 +114,6 @@ void Convert(const TWavFmt& From, const TWavFmt& To, const uint8_t* S, uint8_t* 
     }
 }
 
-// Reads up to Count bytes at Offset; fewer at the end of the file.
-uint32_t ReadUpTo(int Fd, uint64_t Offset, uint8_t* Dest, uint32_t Count) {
-    uint32_t got = 0;
-    while (got < Count) {
-        const ssize_t r = pread(Fd, Dest + got, Count - got, static_cast<off_t>(Offset + got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        got += static_cast<uint32_t>(r);
-    }
-    return got;
-}
 } // namespace
 
 Extended TWavStream::ReadSpan(uint8_t* Buffer, const TWavFmt& Target, Extended Start,
@@ -144,8 +131,8 @@ Extended TWavStream::ReadSpan(uint8_t* Buffer, const TWavFmt& Target, Extended S
         ReadBuffer.resize(n); // on failure the buffer and its size stay as they were
         ReadBufferSize = n;
     }
-    const uint32_t got =
-        ReadUpTo(FileStream.Get(), uint64_t(DataOffset) + s0, ReadBuffer.data(), n);
+    const auto got =
+        static_cast<uint32_t>(FileStream.ReadAt(uint64_t(DataOffset) + s0, ReadBuffer.data(), n));
     const Extended secs = ByteToSec(got);
     const int64_t frames = Trunc(secs * Target.nSamplesPerSec() + 0.5L);
     if (frames > 0) Convert(Fmt, Target, ReadBuffer.data(), Buffer, static_cast<uint64_t>(frames));

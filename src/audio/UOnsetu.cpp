@@ -63,8 +63,7 @@ void CreateClipUnit() {
 }
 
 void FreeClipUnit() {
-    if (OwnedSourceList) OwnedSourceList->FreeAll();
-    OwnedSourceList.reset();
+    OwnedSourceList.reset(); // frees the sources first to last
     OwnedScratchBuffer.reset();
     SourceList = nullptr;
     ScratchBuffer = nullptr;
@@ -165,16 +164,7 @@ void TOnsetu::FromText(const std::string& Record) {
         if (field.empty()) return;
 
     SetSource(nullptr);
-    if (f[0] != "Nil" && FileExists(f[0])) {
-        TWavStream* found = SourceList->Find(f[0]);
-        if (found) {
-            SetSource(found);
-        } else {
-            auto source = std::make_unique<TWavStream>();
-            source->Open(f[0]);
-            SetSource(SourceList->Append(std::move(source)));
-        }
-    }
+    if (f[0] != "Nil" && FileExists(f[0])) SetSource(FindOrOpenSource(f[0]));
     const Extended s = ParseRecordReal(f[1]);
     const Extended l = ParseRecordReal(f[2]);
     SetSpan(s, l);

@@ -19,16 +19,8 @@ TWarningHandler& WarningHandler() {
 }
 
 // Reads exactly Count bytes at Offset; false when the file ends first or the read fails.
-bool ReadExact(int Fd, uint64_t Offset, uint8_t* Dest, size_t Count) {
-    while (Count > 0) {
-        const ssize_t got = pread(Fd, Dest, Count, static_cast<off_t>(Offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        Dest += got;
-        Offset += static_cast<uint64_t>(got);
-        Count -= static_cast<size_t>(got);
-    }
-    return true;
+bool ReadExact(const TFileHandle& File, uint64_t Offset, uint8_t* Dest, size_t Count) {
+    return File.ReadAt(Offset, Dest, Count) == Count;
 }
 
 bool IdIs(const uint8_t* p, const char* id) {
@@ -45,10 +37,10 @@ struct ParsedHeader {
 
 // Walks the chunks after "RIFF"/"WAVE": takes the "fmt " chunk and stops at "data", skipping
 // any other chunk ("fact", "LIST", "bext", "JUNK", ...) with its pad byte when odd-sized.
-ParsedHeader ParseHeader(int Fd, uint64_t FileSize) {
+ParsedHeader ParseHeader(const TFileHandle& File, uint64_t FileSize) {
     ParsedHeader h;
     uint8_t riff[12];
-    if (!ReadExact(Fd, 0, riff, 12) || !IdIs(riff, "RIFF") || !IdIs(riff + 8, "WAVE")) {
+    if (!ReadExact(File, 0, riff, 12) || !IdIs(riff, "RIFF") || !IdIs(riff + 8, "WAVE")) {
         h.Refusal = MsgNotWave;
         return h;
     }
@@ -56,7 +48,7 @@ ParsedHeader ParseHeader(int Fd, uint64_t FileSize) {
     uint64_t pos = 12;
     for (;;) {
         uint8_t chunk[8];
-        if (!ReadExact(Fd, pos, chunk, 8)) {
+        if (!ReadExact(File, pos, chunk, 8)) {
             h.Refusal = MsgNotWave;
             return h;
         }
@@ -74,7 +66,7 @@ ParsedHeader ParseHeader(int Fd, uint64_t FileSize) {
                 return h;
             }
             uint8_t rec[18] = {};
-            if (!ReadExact(Fd, pos, rec, std::min<uint32_t>(size, 18))) {
+            if (!ReadExact(File, pos, rec, std::min<uint32_t>(size, 18))) {
                 h.Refusal = MsgNotWave;
                 return h;
             }
@@ -121,6 +113,17 @@ TFileHandle& TFileHandle::operator=(TFileHandle&& Other) noexcept {
     return *this;
 }
 
+size_t TFileHandle::ReadAt(uint64_t Offset, uint8_t* Dest, size_t Count) const {
+    size_t got = 0;
+    while (got < Count) {
+        const ssize_t r = pread(Fd, Dest + got, Count - got, static_cast<off_t>(Offset + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<size_t>(r);
+    }
+    return got;
+}
+
 TFileHandle::~TFileHandle() {
     if (Fd >= 0) close(Fd);
 }
@@ -138,7 +141,7 @@ void TWavStream::Open(const std::string& Name) {
     if (!file || fstat(file.Get(), &st) != 0) throw EFOpenError(Name);
 
     const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
-    ParsedHeader h = ParseHeader(file.Get(), fileSize);
+    ParsedHeader h = ParseHeader(file, fileSize);
     if (!h.Refusal && !SupportedFormat(h.Format)) h.Refusal = MsgUnsupportedFmt;
     if (h.Refusal) {
         file = TFileHandle();

@@ -29,6 +29,8 @@ public:
     TFileHandle& operator=(TFileHandle&& Other) noexcept;
     ~TFileHandle();
     int Get() const { return Fd; }
+    // Reads up to Count bytes at Offset; fewer at the end of the file or on a read error.
+    size_t ReadAt(uint64_t Offset, uint8_t* Dest, size_t Count) const;
     explicit operator bool() const { return Fd >= 0; }
     int Release() {
         int f = Fd;
