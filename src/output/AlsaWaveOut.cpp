@@ -221,6 +221,14 @@ void TAlsaWaveOut::Underrun() {
     snd_pcm_prepare(FPcm);
 }
 
+bool TAlsaWaveOut::RecoverFrom(snd_pcm_sframes_t Error) {
+    if (Error == -EPIPE) {
+        Underrun();
+        return true;
+    }
+    return snd_pcm_recover(FPcm, static_cast<int>(Error), 1) >= 0;
+}
+
 void TAlsaWaveOut::DropAll() {
     for (const TQueued& Q : FQueue)
         MarkDone(*Q.Hdr);
@@ -252,10 +260,7 @@ void TAlsaWaveOut::WriteAvailable() {
         const snd_pcm_sframes_t Avail = snd_pcm_avail_update(FPcm);
         if (Avail < 0) {
             ++Errors;
-            if (Avail == -EPIPE)
-                Underrun();
-            else if (snd_pcm_recover(FPcm, static_cast<int>(Avail), 1) < 0)
-                break;
+            if (!RecoverFrom(Avail)) break;
             continue;
         }
         if (Avail == 0) break;
@@ -267,10 +272,7 @@ void TAlsaWaveOut::WriteAvailable() {
         if (Done == -EAGAIN) break;
         if (Done < 0) {
             ++Errors;
-            if (Done == -EPIPE)
-                Underrun();
-            else if (snd_pcm_recover(FPcm, static_cast<int>(Done), 1) < 0)
-                break;
+            if (!RecoverFrom(Done)) break;
             continue;
         }
         if (FDry && Done > 0) {

@@ -52,6 +52,8 @@ private:
     void FinishPlayed();
     void GatherFrom(uint64_t Position, size_t Bytes);
     void Underrun();
+    // An error of a write or an avail query: false when ALSA cannot recover from it.
+    bool RecoverFrom(snd_pcm_sframes_t Error);
     void DropAll();
 
     std::string FFixedName;

@@ -45,6 +45,18 @@ inline constexpr const char* CannotSetDeviceID = "DeviceID を設定できませ
 inline constexpr const char* UnknownError = "不明なエラーが発生しました";
 } // namespace LowLVPCMText
 
+// Runs Work and hands the message of anything it throws to OnError (a fixed text for what is
+// not an exception object): the output threads report failures instead of ending.
+template <class Work, class OnError> void CatchToMessage(Work&& W, OnError&& Report) {
+    try {
+        W();
+    } catch (const std::exception& E) {
+        Report(E.what());
+    } catch (...) {
+        Report(LowLVPCMText::UnknownError);
+    }
+}
+
 // An event handler; the sender is the thread the event fires on.
 using TNotifyEvent = std::function<void(TThread* Sender)>;
 

@@ -75,14 +75,12 @@ void TLowLVPCMThread::Execute() {
     EmptyMailbox();
     FPollInterval.store(100, std::memory_order_relaxed);
     while (!Terminated()) {
-        try {
-            RunCommand();
-            if (State() == stPlaying) ServiceDone();
-        } catch (const std::exception& E) {
-            Recover(E.what());
-        } catch (...) {
-            Recover(LowLVPCMText::UnknownError);
-        }
+        CatchToMessage(
+            [this] {
+                RunCommand();
+                if (State() == stPlaying) ServiceDone();
+            },
+            [this](const std::string& Message) { Recover(Message); });
         SleepFor(std::chrono::milliseconds(FPollInterval.load(std::memory_order_relaxed)));
     }
 }
@@ -339,13 +337,8 @@ void TLowLVPCMThread::Recover(const std::string& Message) {
 void TLowLVPCMThread::Fire(const TNotifyEvent& Event) {
     // Runs after the caller has been released, so a failure here is only reported.
     if (!Event) return;
-    try {
-        Event(this);
-    } catch (const std::exception& E) {
-        ReportError(E.what());
-    } catch (...) {
-        ReportError(LowLVPCMText::UnknownError);
-    }
+    CatchToMessage([&] { Event(this); },
+                   [this](const std::string& Message) { ReportError(Message); });
 }
 
 void TLowLVPCMThread::ReportError(const std::string& Message) {

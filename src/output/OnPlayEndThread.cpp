@@ -41,12 +41,6 @@ void TOnPlayEndThread::Execute() {
             OnPlayEnd = FHandlers.OnPlayEnd;
         }
         if (!OnPlayEnd) continue;
-        try {
-            OnPlayEnd(this);
-        } catch (const std::exception& E) {
-            FReportError(E.what());
-        } catch (...) {
-            FReportError(LowLVPCMText::UnknownError);
-        }
+        CatchToMessage([&] { OnPlayEnd(this); }, FReportError);
     }
 }
