@@ -5,8 +5,7 @@
 
 void TEditHistory::TruncateHistory() {
     const auto from = static_cast<size_t>(std::clamp<int64_t>(Cursor, 0, Count()));
-    while (Lines.size() > from)
-        Lines.pop_back();
+    if (Lines.size() > from) Lines.resize(from);
     SetHistoryCursor(Count());
 }
 
