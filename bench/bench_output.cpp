@@ -1,7 +1,9 @@
 // Worker cost while playing through a device that plays in real time: 10 s of
 // 44,100 Hz 16-bit stereo in 16 buffers of 2,048 bytes (the worker polls every 5 ms).
-#include <benchmark/benchmark.h>
+#include "output/LowLVPCM.h"
+#include "output/TestWaveOut.h"
 
+#include <benchmark/benchmark.h>
 #include <pthread.h>
 #include <time.h>
 
@@ -11,15 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "output/LowLVPCM.h"
-#include "output/TestWaveOut.h"
-
 namespace {
 
 double CpuSeconds(clockid_t Clock) {
-    timespec T{};
-    clock_gettime(Clock, &T);
-    return static_cast<double>(T.tv_sec) + static_cast<double>(T.tv_nsec) * 1e-9;
+    timespec t{};
+    clock_gettime(Clock, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 double Millis(std::chrono::steady_clock::duration D) {
@@ -27,66 +26,66 @@ double Millis(std::chrono::steady_clock::duration D) {
 }
 
 void BM_PlayTenSeconds(benchmark::State& State) {
-    constexpr uint32_t BufferSize = 2048;
-    constexpr uint32_t BytesPerSec = 44100 * 4;
-    constexpr size_t Blocks = 10 * BytesPerSec / BufferSize;
+    constexpr uint32_t bufferSize = 2048;
+    constexpr uint32_t bytesPerSec = 44100 * 4;
+    constexpr size_t blocks = 10 * bytesPerSec / bufferSize;
 
     for (auto _ : State) {
-        auto Owned = std::make_unique<TTestWaveOut>(TTestWaveOut::TPacing::RealTime);
-        TTestWaveOut* Device = Owned.get();
-        TLowLVPCM Pcm(std::move(Owned));
-        Pcm.SetnChannels(2);
-        Pcm.SetnSamplesPerSec(44100);
-        Pcm.SetwBitsPerSample(16);
-        Pcm.SetBufferSize(BufferSize);
-        Pcm.SetNumOfBuffers(16);
+        auto owned = std::make_unique<TTestWaveOut>(TTestWaveOut::TPacing::RealTime);
+        TTestWaveOut* device = owned.get();
+        TLowLVPCM pcm(std::move(owned));
+        pcm.SetnChannels(2);
+        pcm.SetnSamplesPerSec(44100);
+        pcm.SetwBitsPerSample(16);
+        pcm.SetBufferSize(bufferSize);
+        pcm.SetNumOfBuffers(16);
 
-        std::vector<char> Block(BufferSize);
-        for (size_t I = 0; I < Block.size(); ++I)
-            Block[I] = static_cast<char>(I * 7);
+        std::vector<char> Block(bufferSize);
+        for (size_t i = 0; i < Block.size(); ++i)
+            Block[i] = static_cast<char>(i * 7);
         std::atomic<size_t> Given{0};
-        std::atomic<bool> Ended{false};
-        Pcm.OnBufferEmpty = [&](TThread*) {
-            if (Given < Blocks) {
+        std::atomic<bool> ended{false};
+        pcm.OnBufferEmpty = [&](TThread*) {
+            if (Given < blocks) {
                 ++Given;
-                Pcm.Write(Block.data(), BufferSize);
+                pcm.Write(Block.data(), bufferSize);
             } else {
-                Pcm.Write(nullptr, 0);
+                pcm.Write(nullptr, 0);
             }
         };
-        Pcm.OnPlayEnd = [&](TThread*) { Ended = true; };
+        pcm.OnPlayEnd = [&](TThread*) { ended = true; };
 
-        clockid_t WorkerClock;
-        pthread_getcpuclockid(Pcm.Worker()->NativeHandle(), &WorkerClock);
-        const double Cpu0 = CpuSeconds(WorkerClock);
-        const auto Wall0 = std::chrono::steady_clock::now();
-        Pcm.Play();
-        while (!Ended)
+        clockid_t workerClock;
+        pthread_getcpuclockid(pcm.Worker()->NativeHandle(), &workerClock);
+        const double cpu0 = CpuSeconds(workerClock);
+        const auto wall0 = std::chrono::steady_clock::now();
+        pcm.Play();
+        while (!ended)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const double Cpu = CpuSeconds(WorkerClock) - Cpu0;
-        const double Wall =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - Wall0).count();
+        const double cpu = CpuSeconds(workerClock) - cpu0;
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
 
-        auto Delays = Device->RefillDelays();
-        std::sort(Delays.begin(), Delays.end());
-        double Sum = 0;
-        for (auto D : Delays)
-            Sum += Millis(D);
-        const auto At = [&](double Q) {
-            return Delays.empty() ? 0.0
-                                  : Millis(Delays[static_cast<size_t>(
-                                        Q * static_cast<double>(Delays.size() - 1))]);
+        auto delays = device->RefillDelays();
+        std::sort(delays.begin(), delays.end());
+        double sum = 0;
+        for (auto d : delays)
+            sum += Millis(d);
+        const auto at = [&](double Q) {
+            return delays.empty() ? 0.0
+                                  : Millis(delays[static_cast<size_t>(
+                                        Q * static_cast<double>(delays.size() - 1))]);
         };
-        State.counters["played_s"] = Wall;
-        State.counters["worker_cpu_ms"] = Cpu * 1000;
-        State.counters["worker_cpu_pct"] = 100 * Cpu / Wall;
-        State.counters["refills"] = static_cast<double>(Delays.size());
+        State.counters["played_s"] = wall;
+        State.counters["worker_cpu_ms"] = cpu * 1000;
+        State.counters["worker_cpu_pct"] = 100 * cpu / wall;
+        State.counters["refills"] = static_cast<double>(delays.size());
         State.counters["refill_mean_ms"] =
-            Delays.empty() ? 0 : Sum / static_cast<double>(Delays.size());
-        State.counters["refill_p50_ms"] = At(0.5);
-        State.counters["refill_p99_ms"] = At(0.99);
-        State.counters["refill_max_ms"] = At(1.0);
-        State.counters["underruns"] = static_cast<double>(Device->Underruns());
+            delays.empty() ? 0 : sum / static_cast<double>(delays.size());
+        State.counters["refill_p50_ms"] = at(0.5);
+        State.counters["refill_p99_ms"] = at(0.99);
+        State.counters["refill_max_ms"] = at(1.0);
+        State.counters["underruns"] = static_cast<double>(device->Underruns());
     }
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "output/WaveOut.h"
+
 #include <alsa/asoundlib.h>
 
 #include <atomic>
@@ -10,8 +12,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "output/WaveOut.h"
 
 // The waveform output over ALSA. A feeder thread moves the queued buffers into a short
 // ALSA buffer and marks a buffer done once ALSA's delay shows that its last frame has
@@ -35,18 +35,18 @@ public:
     MMRESULT Close() override;
 
     // Underruns met and recovered since the device was made.
-    uint64_t Underruns() const { return FUnderruns.load(std::memory_order_relaxed); }
+    uint64_t Underruns() const { return UnderrunCount.load(std::memory_order_relaxed); }
 
 private:
     struct TQueued {
-        WAVEHDR* Hdr;
+        WAVEHDR* Header;
         uint64_t Bytes;   // whole frames only; a trailing partial frame cannot be played
         uint64_t EndByte; // stream position just after this buffer
     };
 
     bool Configure(const WAVEFORMATEX& Format);
     void FeederLoop();
-    // All below run under FMutex.
+    // All below run under Mutex.
     void UpdatePlayed();
     void WriteAvailable();
     void FinishPlayed();
@@ -56,20 +56,20 @@ private:
     bool RecoverFrom(snd_pcm_sframes_t Error);
     void DropAll();
 
-    std::string FFixedName;
-    snd_pcm_t* FPcm = nullptr;
-    uint32_t FFrameBytes = 1;
-    std::chrono::microseconds FPollPeriod{5000};
-    std::thread FFeeder;
-    std::mutex FMutex;
-    std::condition_variable FWake;
-    bool FQuit = false;
-    bool FPaused = false;
-    std::deque<TQueued> FQueue;
-    uint64_t FStreamEnd = 0; // bytes handed over
-    uint64_t FWritten = 0;   // bytes given to ALSA, whole frames
-    uint64_t FPlayed = 0;    // bytes ALSA has played
-    std::vector<char> FStaging;
-    bool FDry = false; // ALSA ran out of data; a gap if more data follows
-    std::atomic<uint64_t> FUnderruns{0};
+    std::string FixedName;
+    snd_pcm_t* Pcm = nullptr;
+    uint32_t FrameBytes = 1;
+    std::chrono::microseconds PollPeriod{5000};
+    std::thread Feeder;
+    std::mutex Mutex;
+    std::condition_variable Wake;
+    bool Quit = false;
+    bool Paused = false;
+    std::deque<TQueued> Queue;
+    uint64_t StreamEnd = 0; // bytes handed over
+    uint64_t Written = 0;   // bytes given to ALSA, whole frames
+    uint64_t Played = 0;    // bytes ALSA has played
+    std::vector<char> Staging;
+    bool Dry = false; // ALSA ran out of data; a gap if more data follows
+    std::atomic<uint64_t> UnderrunCount{0};
 };

@@ -1,4 +1,8 @@
 #pragma once
+#include "output/MemoryPool.h"
+#include "output/TThread.h"
+#include "output/WaveOut.h"
+
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -8,10 +12,6 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
-
-#include "output/MemoryPool.h"
-#include "output/TThread.h"
-#include "output/WaveOut.h"
 
 // Run-time failures of the output component.
 class ELowLVPCMError : public std::runtime_error {
@@ -50,8 +50,8 @@ inline constexpr const char* UnknownError = "不明なエラーが発生しま�
 template <class Work, class OnError> void CatchToMessage(Work&& W, OnError&& Report) {
     try {
         W();
-    } catch (const std::exception& E) {
-        Report(E.what());
+    } catch (const std::exception& e) {
+        Report(e.what());
     } catch (...) {
         Report(LowLVPCMText::UnknownError);
     }
@@ -83,10 +83,10 @@ struct TLowLVPCMSettings {
 // Delivers OnPlayEnd on a thread of its own, once per wake-up.
 class TOnPlayEndThread : public TThread {
 public:
-    explicit TOnPlayEndThread(std::function<void(const std::string&)> ReportError);
+    explicit TOnPlayEndThread(std::function<void(const std::string&)> Report);
     ~TOnPlayEndThread() override;
 
-    void SetHandlers(const TLowLVPCMHandlers& Handlers);
+    void SetHandlers(const TLowLVPCMHandlers& NewHandlers);
     void Resume();
 
 protected:
@@ -94,11 +94,11 @@ protected:
     void WakeForTerminate() override;
 
 private:
-    std::function<void(const std::string&)> FReportError;
-    std::mutex FMutex;
-    std::condition_variable FWake;
-    unsigned FPendingWakes = 0;
-    TLowLVPCMHandlers FHandlers;
+    std::function<void(const std::string&)> ReportError;
+    std::mutex Mutex;
+    std::condition_variable Wake;
+    unsigned PendingWakes = 0;
+    TLowLVPCMHandlers Handlers;
 };
 
 // The worker: owns the device and the ring of buffers, carries out commands, recycles
@@ -118,20 +118,21 @@ public:
 
     static constexpr size_t MaxSlots = 1024;
 
-    explicit TLowLVPCMThread(std::unique_ptr<TWaveOutDevice> Device);
+    explicit TLowLVPCMThread(std::unique_ptr<TWaveOutDevice> OutputDevice);
     ~TLowLVPCMThread() override;
 
     // Caller side (any thread but this one).
     void SendCommand(TCommand Command);
     // Stop, take the copies, Start. Tells how the Start went.
-    TStartResult Configure(const TLowLVPCMSettings& Settings, const TLowLVPCMHandlers& Handlers);
+    TStartResult Configure(const TLowLVPCMSettings& NewSettings,
+                           const TLowLVPCMHandlers& NewHandlers);
     void PutBlock(const void* Data, uint32_t Length);
 
-    int32_t DeviceHandle() const { return FDeviceHandle.load(std::memory_order_acquire); }
-    uint32_t DeviceID() const { return FDeviceID.load(std::memory_order_relaxed); }
-    void SetDeviceID(uint32_t Value) { FDeviceID.store(Value, std::memory_order_relaxed); }
-    TState State() const { return FState.load(std::memory_order_acquire); }
-    uint32_t PollInterval() const { return FPollInterval.load(std::memory_order_relaxed); }
+    int32_t DeviceHandle() const { return CurrentHandle.load(std::memory_order_acquire); }
+    uint32_t DeviceID() const { return DeviceNumber.load(std::memory_order_relaxed); }
+    void SetDeviceID(uint32_t Value) { DeviceNumber.store(Value, std::memory_order_relaxed); }
+    TState State() const { return PlayState.load(std::memory_order_acquire); }
+    uint32_t PollInterval() const { return PollMs.load(std::memory_order_relaxed); }
     void SetOnError(TErrorNotify Notify);
 
 protected:
@@ -149,8 +150,8 @@ private:
     void RunCommand();
     void StartPlayback();
     void StopPlayback();
-    void EmptyMailbox() { FMailbox.store(cmdNone, std::memory_order_release); }
-    void SetState(TState State) { FState.store(State, std::memory_order_release); }
+    void EmptyMailbox() { Mailbox.store(cmdNone, std::memory_order_release); }
+    void SetState(TState NewState) { PlayState.store(NewState, std::memory_order_release); }
     void AllocatePool();
     void FreePool();
     bool OpenDevice();
@@ -160,26 +161,26 @@ private:
     void Recover(const std::string& Message);
     void Fire(const TNotifyEvent& Event);
     void ReportError(const std::string& Message);
-    uint16_t N() const { return FSettings.NumOfBuffers; }
+    uint16_t N() const { return Settings.NumOfBuffers; }
 
-    std::unique_ptr<TWaveOutDevice> FDevice;
-    TLowLVPCMSettings FSettings;
-    TLowLVPCMHandlers FHandlers;
-    std::atomic<TState> FState{stStopped};
-    std::atomic<uint8_t> FMailbox{cmdNone};
-    std::atomic<int32_t> FDeviceHandle{0};
-    std::atomic<uint32_t> FDeviceID{WAVE_MAPPER};
-    std::atomic<bool> FEndOfData{false};
-    std::atomic<TStartResult> FStartResult{TStartResult::None};
-    std::array<TSlot, MaxSlots> FSlots;
-    uint32_t FWriteIndex = 0;
-    uint32_t FReadIndex = 0;
-    std::unique_ptr<TMemoryPool> FPool;
-    std::mutex FLock;
-    std::atomic<uint32_t> FPollInterval{100};
-    std::mutex FErrorMutex;
-    TErrorNotify FOnError;
-    std::unique_ptr<TOnPlayEndThread> FEndThread;
+    std::unique_ptr<TWaveOutDevice> Device;
+    TLowLVPCMSettings Settings;
+    TLowLVPCMHandlers Handlers;
+    std::atomic<TState> PlayState{stStopped};
+    std::atomic<uint8_t> Mailbox{cmdNone};
+    std::atomic<int32_t> CurrentHandle{0};
+    std::atomic<uint32_t> DeviceNumber{WAVE_MAPPER};
+    std::atomic<bool> EndOfData{false};
+    std::atomic<TStartResult> StartResult{TStartResult::None};
+    std::array<TSlot, MaxSlots> Slots;
+    uint32_t WriteIndex = 0;
+    uint32_t ReadIndex = 0;
+    std::unique_ptr<TMemoryPool> Pool;
+    std::mutex PoolMutex;
+    std::atomic<uint32_t> PollMs{100};
+    std::mutex ErrorMutex;
+    TErrorNotify OnError;
+    std::unique_ptr<TOnPlayEndThread> EndThread;
 };
 
 // The wave output component: plays a stream of PCM blocks that it asks its owner for,
@@ -192,15 +193,15 @@ public:
     TLowLVPCM(const TLowLVPCM&) = delete;
     TLowLVPCM& operator=(const TLowLVPCM&) = delete;
 
-    uint16_t nChannels() const { return FSettings.nChannels; }
+    uint16_t nChannels() const { return Settings.nChannels; }
     void SetnChannels(uint16_t Value);
-    uint32_t nSamplesPerSec() const { return FSettings.nSamplesPerSec; }
+    uint32_t nSamplesPerSec() const { return Settings.nSamplesPerSec; }
     void SetnSamplesPerSec(uint32_t Value);
-    uint16_t wBitsPerSample() const { return FSettings.wBitsPerSample; }
+    uint16_t wBitsPerSample() const { return Settings.wBitsPerSample; }
     void SetwBitsPerSample(uint16_t Value);
-    uint32_t BufferSize() const { return FSettings.BufferSize; }
+    uint32_t BufferSize() const { return Settings.BufferSize; }
     void SetBufferSize(uint32_t Value);
-    uint16_t NumOfBuffers() const { return FSettings.NumOfBuffers; }
+    uint16_t NumOfBuffers() const { return Settings.NumOfBuffers; }
     void SetNumOfBuffers(uint16_t Value);
     int32_t lhWaveOut() const;
     uint32_t DeviceID() const;
@@ -223,9 +224,9 @@ public:
     void TogglePause();
     void Resume();
 
-    TLowLVPCMThread* Worker() { return FThread.get(); }
+    TLowLVPCMThread* Worker() { return WorkerThread.get(); }
 
 private:
-    TLowLVPCMSettings FSettings;
-    std::unique_ptr<TLowLVPCMThread> FThread;
+    TLowLVPCMSettings Settings;
+    std::unique_ptr<TLowLVPCMThread> WorkerThread;
 };

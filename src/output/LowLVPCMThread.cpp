@@ -1,30 +1,30 @@
+#include "output/LowLVPCM.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <new>
 #include <thread>
 
-#include "output/LowLVPCM.h"
-
 namespace {
 
 // Handles told apart across playbacks; never 0, which means "no device".
 int32_t NextDeviceHandle() {
-    static std::atomic<int32_t> Counter{0};
-    int32_t Handle;
+    static std::atomic<int32_t> counter{0};
+    int32_t handle;
     do {
-        Handle = Counter.fetch_add(1, std::memory_order_relaxed) + 1;
-    } while (Handle <= 0);
-    return Handle;
+        handle = counter.fetch_add(1, std::memory_order_relaxed) + 1;
+    } while (handle <= 0);
+    return handle;
 }
 
 constexpr auto CommandCheckPeriod = std::chrono::milliseconds(50);
 
 } // namespace
 
-TLowLVPCMThread::TLowLVPCMThread(std::unique_ptr<TWaveOutDevice> Device)
-    : FDevice(std::move(Device)) {
-    FEndThread = std::make_unique<TOnPlayEndThread>(
+TLowLVPCMThread::TLowLVPCMThread(std::unique_ptr<TWaveOutDevice> OutputDevice)
+    : Device(std::move(OutputDevice)) {
+    EndThread = std::make_unique<TOnPlayEndThread>(
         [this](const std::string& Message) { ReportError(Message); });
     Start(2);
 }
@@ -32,13 +32,13 @@ TLowLVPCMThread::TLowLVPCMThread(std::unique_ptr<TWaveOutDevice> Device)
 TLowLVPCMThread::~TLowLVPCMThread() {
     Terminate();
     WaitFor();
-    FEndThread.reset();
+    EndThread.reset();
     FreePool();
 }
 
 void TLowLVPCMThread::SetOnError(TErrorNotify Notify) {
-    std::lock_guard Lock(FErrorMutex);
-    FOnError = std::move(Notify);
+    std::lock_guard lock(ErrorMutex);
+    OnError = std::move(Notify);
 }
 
 void TLowLVPCMThread::SendCommand(TCommand Command) {
@@ -46,34 +46,34 @@ void TLowLVPCMThread::SendCommand(TCommand Command) {
     if (IsCurrentThread())
         throw std::logic_error("output command posted from the output worker itself");
     // A worker that has ended would never take the command.
-    uint8_t Empty = cmdNone;
-    while (!FMailbox.compare_exchange_strong(Empty, Command, std::memory_order_acq_rel)) {
+    uint8_t empty = cmdNone;
+    while (!Mailbox.compare_exchange_strong(empty, Command, std::memory_order_acq_rel)) {
         if (Finished()) return;
-        Empty = cmdNone;
+        empty = cmdNone;
         std::this_thread::sleep_for(CommandCheckPeriod);
     }
-    while (FMailbox.load(std::memory_order_acquire) != cmdNone) {
+    while (Mailbox.load(std::memory_order_acquire) != cmdNone) {
         if (Finished()) return;
         std::this_thread::sleep_for(CommandCheckPeriod);
     }
 }
 
-TLowLVPCMThread::TStartResult TLowLVPCMThread::Configure(const TLowLVPCMSettings& Settings,
-                                                         const TLowLVPCMHandlers& Handlers) {
+TLowLVPCMThread::TStartResult TLowLVPCMThread::Configure(const TLowLVPCMSettings& NewSettings,
+                                                         const TLowLVPCMHandlers& NewHandlers) {
     SendCommand(cmdStop);
     // The worker is stopped now and reads these only after it has taken the Start below,
     // whose release store in the mailbox publishes them.
-    FSettings = Settings;
-    FHandlers = Handlers;
-    FStartResult.store(TStartResult::None, std::memory_order_relaxed);
+    Settings = NewSettings;
+    Handlers = NewHandlers;
+    StartResult.store(TStartResult::None, std::memory_order_relaxed);
     SendCommand(cmdStart);
-    return FStartResult.load(std::memory_order_acquire);
+    return StartResult.load(std::memory_order_acquire);
 }
 
 void TLowLVPCMThread::Execute() {
     SetState(stStopped);
     EmptyMailbox();
-    FPollInterval.store(100, std::memory_order_relaxed);
+    PollMs.store(100, std::memory_order_relaxed);
     while (!Terminated()) {
         CatchToMessage(
             [this] {
@@ -81,46 +81,46 @@ void TLowLVPCMThread::Execute() {
                 if (State() == stPlaying) ServiceDone();
             },
             [this](const std::string& Message) { Recover(Message); });
-        SleepFor(std::chrono::milliseconds(FPollInterval.load(std::memory_order_relaxed)));
+        SleepFor(std::chrono::milliseconds(PollMs.load(std::memory_order_relaxed)));
     }
 }
 
 void TLowLVPCMThread::RunCommand() {
-    const uint8_t Command = FMailbox.load(std::memory_order_acquire);
-    const TState Now = State();
-    switch (Command) {
+    const uint8_t command = Mailbox.load(std::memory_order_acquire);
+    const TState now = State();
+    switch (command) {
     case cmdNone:
         return;
     case cmdStart:
-        if (Now == stStopped)
+        if (now == stStopped)
             StartPlayback();
         else
             EmptyMailbox();
         return;
     case cmdStop:
-        if (Now == stPlaying || Now == stPaused)
+        if (now == stPlaying || now == stPaused)
             StopPlayback();
         else
             EmptyMailbox();
         return;
     case cmdTogglePause:
-        if (Now == stPlaying)
-            FMailbox.store(cmdPause, std::memory_order_release);
-        else if (Now == stPaused)
-            FMailbox.store(cmdRestart, std::memory_order_release);
+        if (now == stPlaying)
+            Mailbox.store(cmdPause, std::memory_order_release);
+        else if (now == stPaused)
+            Mailbox.store(cmdRestart, std::memory_order_release);
         else
             EmptyMailbox();
         return;
     case cmdPause:
-        if (Now == stPlaying) {
-            FDevice->Pause();
+        if (now == stPlaying) {
+            Device->Pause();
             SetState(stPaused);
         }
         EmptyMailbox();
         return;
     case cmdRestart:
-        if (Now == stPaused) {
-            FDevice->Restart();
+        if (now == stPaused) {
+            Device->Restart();
             SetState(stPlaying);
         }
         EmptyMailbox();
@@ -132,193 +132,193 @@ void TLowLVPCMThread::RunCommand() {
 }
 
 void TLowLVPCMThread::StartPlayback() {
-    FEndThread->SetHandlers(FHandlers);
-    FEndOfData.store(false, std::memory_order_relaxed);
+    EndThread->SetHandlers(Handlers);
+    EndOfData.store(false, std::memory_order_relaxed);
     {
-        std::lock_guard Lock(FLock);
-        FWriteIndex = 0;
+        std::lock_guard lock(PoolMutex);
+        WriteIndex = 0;
     }
-    FReadIndex = 0;
+    ReadIndex = 0;
 
     // Truncating unsigned arithmetic; the product with 1000 is taken in 64 bits, since
     // buffers above about 4 MB would wrap in 32 and poll far too often.
-    const uint32_t BytesPerSec =
-        (FSettings.nSamplesPerSec * FSettings.nChannels * FSettings.wBitsPerSample) / 8u;
-    const uint64_t BufferMs =
-        BytesPerSec ? (uint64_t{FSettings.BufferSize} * 1000u) / BytesPerSec : 0;
-    FPollInterval.store(static_cast<uint32_t>(std::min<uint64_t>(BufferMs / 2u, 100u)),
-                        std::memory_order_relaxed);
+    const uint32_t bytesPerSec =
+        (Settings.nSamplesPerSec * Settings.nChannels * Settings.wBitsPerSample) / 8u;
+    const uint64_t bufferMs =
+        bytesPerSec ? (uint64_t{Settings.BufferSize} * 1000u) / bytesPerSec : 0;
+    PollMs.store(static_cast<uint32_t>(std::min<uint64_t>(bufferMs / 2u, 100u)),
+                 std::memory_order_relaxed);
 
     if (OpenDevice()) {
         SetState(stPlaying);
-        FStartResult.store(TStartResult::Opened, std::memory_order_relaxed);
+        StartResult.store(TStartResult::Opened, std::memory_order_relaxed);
         EmptyMailbox();
-        if (FHandlers.OnPlayStart) FHandlers.OnPlayStart(this);
+        if (Handlers.OnPlayStart) Handlers.OnPlayStart(this);
     } else {
         SetState(stStopped);
-        FStartResult.store(TStartResult::OpenFailed, std::memory_order_relaxed);
+        StartResult.store(TStartResult::OpenFailed, std::memory_order_relaxed);
         EmptyMailbox();
     }
 }
 
 void TLowLVPCMThread::StopPlayback() {
     // Taken before the caller is released: it may copy new handlers right after.
-    const TNotifyEvent OnPlayStop = FHandlers.OnPlayStop;
+    const TNotifyEvent onPlayStop = Handlers.OnPlayStop;
     CloseDevice();
     SetState(stStopped);
     EmptyMailbox();
-    Fire(OnPlayStop);
+    Fire(onPlayStop);
 }
 
 void TLowLVPCMThread::AllocatePool() {
     FreePool();
-    const size_t Count = N();
-    const size_t Size = FSettings.BufferSize;
+    const size_t count = N();
+    const size_t size = Settings.BufferSize;
     try {
-        auto Pool = std::make_unique<TMemoryPool>((Size + 4096) * Count);
-        for (size_t I = 0; I < Count; ++I) {
-            TSlot& Slot = FSlots[I];
-            void* Data = Pool->Allocate(Size);
-            void* Header = Pool->Allocate(sizeof(WAVEHDR), alignof(WAVEHDR));
-            if (!Data || !Header) throw ELowLVPCMError(LowLVPCMText::OutOfMemory);
-            Slot.Data = static_cast<char*>(Data);
-            Slot.Header = new (Header) WAVEHDR;
-            Slot.Length = 0;
-            Slot.State.store(ssFree, std::memory_order_relaxed);
+        auto pool = std::make_unique<TMemoryPool>((size + 4096) * count);
+        for (size_t i = 0; i < count; ++i) {
+            TSlot& slot = Slots[i];
+            void* data = pool->Allocate(size);
+            void* header = pool->Allocate(sizeof(WAVEHDR), alignof(WAVEHDR));
+            if (!data || !header) throw ELowLVPCMError(LowLVPCMText::OutOfMemory);
+            slot.Data = static_cast<char*>(data);
+            slot.Header = new (header) WAVEHDR;
+            slot.Length = 0;
+            slot.State.store(ssFree, std::memory_order_relaxed);
         }
-        std::lock_guard Lock(FLock);
-        FPool = std::move(Pool);
+        std::lock_guard lock(PoolMutex);
+        Pool = std::move(pool);
     } catch (const std::bad_alloc&) {
         throw ELowLVPCMError(LowLVPCMText::OutOfMemory);
     } catch (...) {
-        for (TSlot& Slot : FSlots) {
-            Slot.Header = nullptr;
-            Slot.Data = nullptr;
-            Slot.State.store(ssNone, std::memory_order_relaxed);
+        for (TSlot& slot : Slots) {
+            slot.Header = nullptr;
+            slot.Data = nullptr;
+            slot.State.store(ssNone, std::memory_order_relaxed);
         }
         throw;
     }
 }
 
 void TLowLVPCMThread::FreePool() {
-    std::lock_guard Lock(FLock);
-    for (TSlot& Slot : FSlots) {
+    std::lock_guard lock(PoolMutex);
+    for (TSlot& slot : Slots) {
         // WAVEHDR is trivially destructible apart from its atomic; nothing to run.
-        Slot.Header = nullptr;
-        Slot.Data = nullptr;
-        Slot.Length = 0;
-        Slot.State.store(ssNone, std::memory_order_relaxed);
+        slot.Header = nullptr;
+        slot.Data = nullptr;
+        slot.Length = 0;
+        slot.State.store(ssNone, std::memory_order_relaxed);
     }
-    FPool.reset();
+    Pool.reset();
 }
 
 bool TLowLVPCMThread::OpenDevice() {
     AllocatePool();
 
-    const WAVEFORMATEX Format =
-        MakePcmFormat(FSettings.nChannels, FSettings.nSamplesPerSec, FSettings.wBitsPerSample);
+    const WAVEFORMATEX format =
+        MakePcmFormat(Settings.nChannels, Settings.nSamplesPerSec, Settings.wBitsPerSample);
 
-    if (FDevice->Open(FDeviceID.load(std::memory_order_relaxed), Format) != MMSYSERR_NOERROR) {
+    if (Device->Open(DeviceNumber.load(std::memory_order_relaxed), format) != MMSYSERR_NOERROR) {
         // The message box is shown by Play on its caller's thread: windows belong there.
-        FDeviceHandle.store(0, std::memory_order_release);
+        CurrentHandle.store(0, std::memory_order_release);
         FreePool();
         return false;
     }
-    FDeviceHandle.store(NextDeviceHandle(), std::memory_order_release);
+    CurrentHandle.store(NextDeviceHandle(), std::memory_order_release);
 
-    const char Silence = FSettings.wBitsPerSample == 8 ? static_cast<char>(128) : 0;
-    for (size_t I = 0; I < N(); ++I) {
-        TSlot& Slot = FSlots[I];
-        WAVEHDR& Hdr = *Slot.Header;
-        Hdr.lpData = Slot.Data;
-        Hdr.dwBufferLength = FSettings.BufferSize;
-        Hdr.dwUser = 0;
-        Hdr.dwFlags.store(WHDR_DONE, std::memory_order_relaxed);
-        Hdr.dwLoops = 1;
-        std::memset(Slot.Data, Silence, FSettings.BufferSize);
+    const char silence = Settings.wBitsPerSample == 8 ? static_cast<char>(128) : 0;
+    for (size_t i = 0; i < N(); ++i) {
+        TSlot& slot = Slots[i];
+        WAVEHDR& header = *slot.Header;
+        header.lpData = slot.Data;
+        header.dwBufferLength = Settings.BufferSize;
+        header.dwUser = 0;
+        header.dwFlags.store(WHDR_DONE, std::memory_order_relaxed);
+        header.dwLoops = 1;
+        std::memset(slot.Data, silence, Settings.BufferSize);
     }
 
-    for (size_t I = 0; I < N(); ++I) {
-        if (!FEndOfData.load(std::memory_order_relaxed)) FHandlers.OnBufferEmpty(this);
+    for (size_t i = 0; i < N(); ++i) {
+        if (!EndOfData.load(std::memory_order_relaxed)) Handlers.OnBufferEmpty(this);
     }
 
-    FDevice->Pause();
-    for (size_t I = 0; I < N() && FSlots[I].State.load(std::memory_order_relaxed) != ssFree; ++I)
-        QueueSlot(FSlots[I]);
-    FDevice->Restart();
-    FReadIndex = 0;
+    Device->Pause();
+    for (size_t i = 0; i < N() && Slots[i].State.load(std::memory_order_relaxed) != ssFree; ++i)
+        QueueSlot(Slots[i]);
+    Device->Restart();
+    ReadIndex = 0;
     return true;
 }
 
 void TLowLVPCMThread::QueueSlot(TSlot& Slot) {
     Slot.Header->dwBufferLength = Slot.Length;
-    FDevice->PrepareHeader(*Slot.Header);
-    FDevice->Write(*Slot.Header);
+    Device->PrepareHeader(*Slot.Header);
+    Device->Write(*Slot.Header);
     Slot.State.store(ssQueued, std::memory_order_relaxed);
 }
 
 void TLowLVPCMThread::ServiceDone() {
     for (;;) {
-        TSlot& Slot = FSlots[FReadIndex];
-        if (!(Slot.Header->dwFlags.load(std::memory_order_acquire) & WHDR_DONE)) return;
-        FDevice->UnprepareHeader(*Slot.Header);
+        TSlot& slot = Slots[ReadIndex];
+        if (!(slot.Header->dwFlags.load(std::memory_order_acquire) & WHDR_DONE)) return;
+        Device->UnprepareHeader(*slot.Header);
 
-        if (Slot.State.load(std::memory_order_relaxed) == ssFree) {
+        if (slot.State.load(std::memory_order_relaxed) == ssFree) {
             // Natural end: the first slot that got no block has come round.
-            const TNotifyEvent OnPlayStop = FHandlers.OnPlayStop;
-            const bool HasOnPlayEnd = static_cast<bool>(FHandlers.OnPlayEnd);
+            const TNotifyEvent onPlayStop = Handlers.OnPlayStop;
+            const bool hasOnPlayEnd = static_cast<bool>(Handlers.OnPlayEnd);
             CloseDevice();
             SetState(stStopped);
             EmptyMailbox();
-            Fire(OnPlayStop);
-            if (HasOnPlayEnd) FEndThread->Resume();
+            Fire(onPlayStop);
+            if (hasOnPlayEnd) EndThread->Resume();
             return;
         }
-        if (Slot.State.load(std::memory_order_relaxed) == ssQueued) {
-            Slot.State.store(ssFree, std::memory_order_relaxed);
-            if (!FEndOfData.load(std::memory_order_relaxed)) FHandlers.OnBufferEmpty(this);
+        if (slot.State.load(std::memory_order_relaxed) == ssQueued) {
+            slot.State.store(ssFree, std::memory_order_relaxed);
+            if (!EndOfData.load(std::memory_order_relaxed)) Handlers.OnBufferEmpty(this);
         }
-        if (Slot.State.load(std::memory_order_relaxed) == ssFilled) QueueSlot(Slot);
-        FReadIndex = (FReadIndex + 1) % N();
+        if (slot.State.load(std::memory_order_relaxed) == ssFilled) QueueSlot(slot);
+        ReadIndex = (ReadIndex + 1) % N();
     }
 }
 
 void TLowLVPCMThread::CloseDevice() {
     // Our devices let go of every header even when reset or close fail, so the close is
     // carried through and the pool released before the failure is raised.
-    const char* Failure = nullptr;
-    if (FDevice->Reset() != MMSYSERR_NOERROR) Failure = LowLVPCMText::CannotReset;
-    for (size_t I = 0; I < N(); ++I)
-        if (FSlots[I].Header) FDevice->UnprepareHeader(*FSlots[I].Header);
-    if (FDevice->Close() != MMSYSERR_NOERROR && !Failure) Failure = LowLVPCMText::CannotClose;
-    FDeviceHandle.store(0, std::memory_order_release);
+    const char* failure = nullptr;
+    if (Device->Reset() != MMSYSERR_NOERROR) failure = LowLVPCMText::CannotReset;
+    for (size_t i = 0; i < N(); ++i)
+        if (Slots[i].Header) Device->UnprepareHeader(*Slots[i].Header);
+    if (Device->Close() != MMSYSERR_NOERROR && !failure) failure = LowLVPCMText::CannotClose;
+    CurrentHandle.store(0, std::memory_order_release);
     FreePool();
-    if (Failure) throw ELowLVPCMError(Failure);
+    if (failure) throw ELowLVPCMError(failure);
 }
 
 void TLowLVPCMThread::PutBlock(const void* Data, uint32_t Length) {
-    std::lock_guard Lock(FLock);
-    TSlot& Slot = FSlots[FWriteIndex];
-    if (Slot.State.load(std::memory_order_relaxed) != ssFree)
+    std::lock_guard lock(PoolMutex);
+    TSlot& slot = Slots[WriteIndex];
+    if (slot.State.load(std::memory_order_relaxed) != ssFree)
         throw ELowLVPCMError(LowLVPCMText::BufferFull);
     if (Data == nullptr || Length == 0) {
-        FEndOfData.store(true, std::memory_order_relaxed);
+        EndOfData.store(true, std::memory_order_relaxed);
         return;
     }
-    if (Length > FSettings.BufferSize) throw ELowLVPCMError(LowLVPCMText::BlockTooLarge);
-    std::memcpy(Slot.Data, Data, Length);
-    Slot.Length = Length;
-    Slot.State.store(ssFilled, std::memory_order_relaxed);
-    if (N() > 1) FWriteIndex = (FWriteIndex + 1) % N();
+    if (Length > Settings.BufferSize) throw ELowLVPCMError(LowLVPCMText::BlockTooLarge);
+    std::memcpy(slot.Data, Data, Length);
+    slot.Length = Length;
+    slot.State.store(ssFilled, std::memory_order_relaxed);
+    if (N() > 1) WriteIndex = (WriteIndex + 1) % N();
 }
 
 void TLowLVPCMThread::Recover(const std::string& Message) {
     // The worker stays usable: playback is closed, the failure reported once, and a caller
     // waiting for its command released.
-    const TNotifyEvent OnPlayStop = FHandlers.OnPlayStop;
-    const bool WasPlaying = State() != stStopped;
-    const bool DeviceOpen = DeviceHandle() != 0;
-    if (DeviceOpen) {
+    const TNotifyEvent onPlayStop = Handlers.OnPlayStop;
+    const bool wasPlaying = State() != stStopped;
+    const bool deviceOpen = DeviceHandle() != 0;
+    if (deviceOpen) {
         try {
             CloseDevice();
         } catch (...) {
@@ -327,11 +327,11 @@ void TLowLVPCMThread::Recover(const std::string& Message) {
     }
     FreePool();
     SetState(stStopped);
-    if (FStartResult.load(std::memory_order_relaxed) == TStartResult::None)
-        FStartResult.store(TStartResult::Failed, std::memory_order_relaxed);
+    if (StartResult.load(std::memory_order_relaxed) == TStartResult::None)
+        StartResult.store(TStartResult::Failed, std::memory_order_relaxed);
     ReportError(Message);
     EmptyMailbox();
-    if (WasPlaying && DeviceOpen) Fire(OnPlayStop);
+    if (wasPlaying && deviceOpen) Fire(onPlayStop);
 }
 
 void TLowLVPCMThread::Fire(const TNotifyEvent& Event) {
@@ -342,14 +342,14 @@ void TLowLVPCMThread::Fire(const TNotifyEvent& Event) {
 }
 
 void TLowLVPCMThread::ReportError(const std::string& Message) {
-    TErrorNotify Notify;
+    TErrorNotify notify;
     {
-        std::lock_guard Lock(FErrorMutex);
-        Notify = FOnError;
+        std::lock_guard lock(ErrorMutex);
+        notify = OnError;
     }
-    if (!Notify) return;
+    if (!notify) return;
     try {
-        Notify(Message);
+        notify(Message);
     } catch (...) {
         // A notification that fails has nowhere else to go.
     }

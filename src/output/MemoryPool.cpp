@@ -4,32 +4,32 @@
 #include <cstdint>
 #include <new>
 
-TMemoryPool::TMemoryPool(size_t InitialSize) : FNextChunk(std::max<size_t>(InitialSize, 4096)) {
-    Grow(FNextChunk);
+TMemoryPool::TMemoryPool(size_t InitialSize) : NextChunkSize(std::max<size_t>(InitialSize, 4096)) {
+    Grow(NextChunkSize);
 }
 
 bool TMemoryPool::Grow(size_t AtLeast) {
-    const size_t Size = std::max(AtLeast, FNextChunk);
-    std::unique_ptr<std::byte[]> Chunk(new (std::nothrow) std::byte[Size]);
-    if (!Chunk) return false;
-    FCursor = Chunk.get();
-    FLeft = Size;
-    FChunks.push_back(std::move(Chunk));
+    const size_t size = std::max(AtLeast, NextChunkSize);
+    std::unique_ptr<std::byte[]> chunk(new (std::nothrow) std::byte[size]);
+    if (!chunk) return false;
+    Cursor = chunk.get();
+    Left = size;
+    Chunks.push_back(std::move(chunk));
     return true;
 }
 
 void* TMemoryPool::Allocate(size_t Size, size_t Alignment) {
-    auto Fits = [&](size_t& Pad) {
-        const auto Address = reinterpret_cast<uintptr_t>(FCursor);
-        Pad = (Alignment - Address % Alignment) % Alignment;
-        return FCursor != nullptr && Pad <= FLeft && Size <= FLeft - Pad;
+    auto fits = [&](size_t& Pad) {
+        const auto address = reinterpret_cast<uintptr_t>(Cursor);
+        Pad = (Alignment - address % Alignment) % Alignment;
+        return Cursor != nullptr && Pad <= Left && Size <= Left - Pad;
     };
-    size_t Pad = 0;
-    if (!Fits(Pad)) {
-        if (Size > SIZE_MAX - Alignment || !Grow(Size + Alignment) || !Fits(Pad)) return nullptr;
+    size_t pad = 0;
+    if (!fits(pad)) {
+        if (Size > SIZE_MAX - Alignment || !Grow(Size + Alignment) || !fits(pad)) return nullptr;
     }
-    std::byte* Result = FCursor + Pad;
-    FCursor = Result + Size;
-    FLeft -= Pad + Size;
-    return Result;
+    std::byte* result = Cursor + pad;
+    Cursor = result + Size;
+    Left -= pad + Size;
+    return result;
 }

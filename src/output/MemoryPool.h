@@ -14,8 +14,8 @@ public:
 private:
     bool Grow(size_t AtLeast);
 
-    std::vector<std::unique_ptr<std::byte[]>> FChunks;
-    std::byte* FCursor = nullptr;
-    size_t FLeft = 0;
-    size_t FNextChunk;
+    std::vector<std::unique_ptr<std::byte[]>> Chunks;
+    std::byte* Cursor = nullptr;
+    size_t Left = 0;
+    size_t NextChunkSize;
 };

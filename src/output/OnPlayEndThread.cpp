@@ -1,7 +1,7 @@
 #include "output/LowLVPCM.h"
 
-TOnPlayEndThread::TOnPlayEndThread(std::function<void(const std::string&)> ReportError)
-    : FReportError(std::move(ReportError)) {
+TOnPlayEndThread::TOnPlayEndThread(std::function<void(const std::string&)> Report)
+    : ReportError(std::move(Report)) {
     Start();
 }
 
@@ -10,37 +10,37 @@ TOnPlayEndThread::~TOnPlayEndThread() {
     WaitFor();
 }
 
-void TOnPlayEndThread::SetHandlers(const TLowLVPCMHandlers& Handlers) {
-    std::lock_guard Lock(FMutex);
-    FHandlers = Handlers;
+void TOnPlayEndThread::SetHandlers(const TLowLVPCMHandlers& NewHandlers) {
+    std::lock_guard lock(Mutex);
+    Handlers = NewHandlers;
 }
 
 void TOnPlayEndThread::Resume() {
     {
-        std::lock_guard Lock(FMutex);
-        ++FPendingWakes;
+        std::lock_guard lock(Mutex);
+        ++PendingWakes;
     }
-    FWake.notify_one();
+    Wake.notify_one();
 }
 
 void TOnPlayEndThread::WakeForTerminate() {
-    { std::lock_guard Lock(FMutex); }
-    FWake.notify_one();
+    { std::lock_guard lock(Mutex); }
+    Wake.notify_one();
 }
 
 void TOnPlayEndThread::Execute() {
     for (;;) {
-        TNotifyEvent OnPlayEnd;
+        TNotifyEvent onPlayEnd;
         {
             // Created suspended: sleep until woken, and leave when woken to terminate.
-            std::unique_lock Lock(FMutex);
-            FWake.wait(Lock, [this] { return FPendingWakes > 0 || Terminated(); });
+            std::unique_lock lock(Mutex);
+            Wake.wait(lock, [this] { return PendingWakes > 0 || Terminated(); });
             if (Terminated()) return;
-            --FPendingWakes;
+            --PendingWakes;
             // A copy, because the worker refreshes the handlers at the next Start.
-            OnPlayEnd = FHandlers.OnPlayEnd;
+            onPlayEnd = Handlers.OnPlayEnd;
         }
-        if (!OnPlayEnd) continue;
-        CatchToMessage([&] { OnPlayEnd(this); }, FReportError);
+        if (!onPlayEnd) continue;
+        CatchToMessage([&] { onPlayEnd(this); }, ReportError);
     }
 }

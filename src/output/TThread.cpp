@@ -11,33 +11,33 @@ TThread::~TThread() {
 }
 
 void TThread::Start(int PriorityStepsAboveNormal) {
-    FThread = std::thread([this, PriorityStepsAboveNormal] { Run(PriorityStepsAboveNormal); });
+    Thread = std::thread([this, PriorityStepsAboveNormal] { Run(PriorityStepsAboveNormal); });
 }
 
 void TThread::Run(int PriorityStepsAboveNormal) {
     if (PriorityStepsAboveNormal > 0) {
         // On Linux a thread's nice value is its own; a refusal leaves it at normal priority.
         errno = 0;
-        const int Nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        const int niceValue = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
         if (errno == 0)
             (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()),
-                              Nice - PriorityStepsAboveNormal);
+                              niceValue - PriorityStepsAboveNormal);
     }
     Execute();
-    FFinished.store(true, std::memory_order_release);
+    ExecuteReturned.store(true, std::memory_order_release);
 }
 
 void TThread::Terminate() {
     {
-        std::lock_guard Lock(FSleepMutex);
-        FTerminated.store(true, std::memory_order_release);
+        std::lock_guard lock(SleepMutex);
+        TerminateRequested.store(true, std::memory_order_release);
     }
-    FSleepWake.notify_all();
+    SleepWake.notify_all();
     WakeForTerminate();
 }
 
 void TThread::WaitFor() {
-    if (FThread.joinable() && !IsCurrentThread()) FThread.join();
+    if (Thread.joinable() && !IsCurrentThread()) Thread.join();
 }
 
 void TThread::SleepFor(std::chrono::milliseconds Duration) {
@@ -45,6 +45,6 @@ void TThread::SleepFor(std::chrono::milliseconds Duration) {
         std::this_thread::yield();
         return;
     }
-    std::unique_lock Lock(FSleepMutex);
-    FSleepWake.wait_for(Lock, Duration, [this] { return Terminated(); });
+    std::unique_lock lock(SleepMutex);
+    SleepWake.wait_for(lock, Duration, [this] { return Terminated(); });
 }

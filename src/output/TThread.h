@@ -16,12 +16,12 @@ public:
     virtual ~TThread();
 
     void Terminate();
-    bool Terminated() const { return FTerminated.load(std::memory_order_acquire); }
+    bool Terminated() const { return TerminateRequested.load(std::memory_order_acquire); }
     // Blocks until Execute has returned.
     void WaitFor();
-    bool Finished() const { return FFinished.load(std::memory_order_acquire); }
-    bool IsCurrentThread() const { return std::this_thread::get_id() == FThread.get_id(); }
-    std::thread::native_handle_type NativeHandle() { return FThread.native_handle(); }
+    bool Finished() const { return ExecuteReturned.load(std::memory_order_acquire); }
+    bool IsCurrentThread() const { return std::this_thread::get_id() == Thread.get_id(); }
+    std::thread::native_handle_type NativeHandle() { return Thread.native_handle(); }
 
 protected:
     // Priority steps above the process's normal level (best effort: raising needs a
@@ -36,9 +36,9 @@ protected:
 private:
     void Run(int PriorityStepsAboveNormal);
 
-    std::thread FThread;
-    std::atomic<bool> FTerminated{false};
-    std::atomic<bool> FFinished{false};
-    std::mutex FSleepMutex;
-    std::condition_variable FSleepWake;
+    std::thread Thread;
+    std::atomic<bool> TerminateRequested{false};
+    std::atomic<bool> ExecuteReturned{false};
+    std::mutex SleepMutex;
+    std::condition_variable SleepWake;
 };

@@ -2,223 +2,223 @@
 
 #include <algorithm>
 
-TTestWaveOut::TTestWaveOut(TPacing Pacing) : FPacing(Pacing) {
-    if (FPacing == TPacing::RealTime) FClock = std::thread([this] { ClockLoop(); });
+TTestWaveOut::TTestWaveOut(TPacing Mode) : Pacing(Mode) {
+    if (Pacing == TPacing::RealTime) ClockThread = std::thread([this] { ClockLoop(); });
 }
 
 TTestWaveOut::~TTestWaveOut() {
     {
-        std::lock_guard Lock(FMutex);
-        FQuit = true;
+        std::lock_guard lock(Mutex);
+        Quit = true;
     }
-    FWake.notify_all();
-    if (FClock.joinable()) FClock.join();
+    Wake.notify_all();
+    if (ClockThread.joinable()) ClockThread.join();
 }
 
 MMRESULT TTestWaveOut::Open(uint32_t DeviceID, const WAVEFORMATEX& Format) {
-    std::lock_guard Lock(FMutex);
-    FCalls.push_back("Open");
-    if (FOpen) return MMSYSERR_ALLOCATED;
-    if (FOpenResult != MMSYSERR_NOERROR) return FOpenResult;
-    FOpen = true;
-    FPaused = false;
-    FFormat = Format;
-    FDeviceID = DeviceID;
-    FFrontStarted = false;
-    FDry = false;
+    std::lock_guard lock(Mutex);
+    CallLog.push_back("Open");
+    if (DeviceOpen) return MMSYSERR_ALLOCATED;
+    if (OpenResult != MMSYSERR_NOERROR) return OpenResult;
+    DeviceOpen = true;
+    Paused = false;
+    OpenFormat = Format;
+    OpenedID = DeviceID;
+    FrontStarted = false;
+    Dry = false;
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT TTestWaveOut::PrepareHeader(WAVEHDR& Hdr) {
-    std::lock_guard Lock(FMutex);
+    std::lock_guard lock(Mutex);
     return TWaveOutDevice::PrepareHeader(Hdr);
 }
 
 MMRESULT TTestWaveOut::UnprepareHeader(WAVEHDR& Hdr) {
-    std::lock_guard Lock(FMutex);
+    std::lock_guard lock(Mutex);
     return TWaveOutDevice::UnprepareHeader(Hdr);
 }
 
 MMRESULT TTestWaveOut::Write(WAVEHDR& Hdr) {
     {
-        std::lock_guard Lock(FMutex);
-        FCalls.push_back("Write");
-        if (!FOpen) return MMSYSERR_INVALHANDLE;
+        std::lock_guard lock(Mutex);
+        CallLog.push_back("Write");
+        if (!DeviceOpen) return MMSYSERR_INVALHANDLE;
         if (!(Hdr.dwFlags.load(std::memory_order_acquire) & WHDR_PREPARED))
             return WAVERR_UNPREPARED;
-        const auto Now = TClock::now();
-        auto Done = std::find_if(FDoneAt.begin(), FDoneAt.end(),
+        const auto now = TClock::now();
+        auto done = std::find_if(DoneAt.begin(), DoneAt.end(),
                                  [&](const auto& D) { return D.first == &Hdr; });
-        if (Done != FDoneAt.end()) {
-            FRefillDelays.push_back(Now - Done->second);
-            FDoneAt.erase(Done);
+        if (done != DoneAt.end()) {
+            RefillLog.push_back(now - done->second);
+            DoneAt.erase(done);
         }
-        if (FDry && !FPaused) {
-            ++FUnderruns;
-            FDry = false;
+        if (Dry && !Paused) {
+            ++UnderrunCount;
+            Dry = false;
         }
         MarkQueued(Hdr);
-        FQueue.push_back(&Hdr);
-        FWrittenHeaders.push_back(&Hdr);
+        Queue.push_back(&Hdr);
+        WriteLog.push_back(&Hdr);
     }
-    FWake.notify_all();
+    Wake.notify_all();
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT TTestWaveOut::Pause() {
-    std::lock_guard Lock(FMutex);
-    FCalls.push_back("Pause");
-    if (!FOpen) return MMSYSERR_INVALHANDLE;
-    if (!FPaused && FFrontStarted)
-        FFrontLeft = std::max(FFrontEnd - TClock::now(), TClock::duration::zero());
-    FPaused = true;
+    std::lock_guard lock(Mutex);
+    CallLog.push_back("Pause");
+    if (!DeviceOpen) return MMSYSERR_INVALHANDLE;
+    if (!Paused && FrontStarted)
+        FrontLeft = std::max(FrontEnd - TClock::now(), TClock::duration::zero());
+    Paused = true;
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT TTestWaveOut::Restart() {
     {
-        std::lock_guard Lock(FMutex);
-        FCalls.push_back("Restart");
-        if (!FOpen) return MMSYSERR_INVALHANDLE;
-        if (FPaused && FFrontStarted) FFrontEnd = TClock::now() + FFrontLeft;
-        FPaused = false;
+        std::lock_guard lock(Mutex);
+        CallLog.push_back("Restart");
+        if (!DeviceOpen) return MMSYSERR_INVALHANDLE;
+        if (Paused && FrontStarted) FrontEnd = TClock::now() + FrontLeft;
+        Paused = false;
     }
-    FWake.notify_all();
+    Wake.notify_all();
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT TTestWaveOut::Reset() {
-    std::lock_guard Lock(FMutex);
-    FCalls.push_back("Reset");
+    std::lock_guard lock(Mutex);
+    CallLog.push_back("Reset");
     // The headers are let go of whatever the answer, as the worker relies on.
-    for (WAVEHDR* Hdr : FQueue)
-        MarkDone(*Hdr);
-    FQueue.clear();
-    FFrontStarted = false;
-    FDoneAt.clear();
-    return FOpen ? FResetResult : MMSYSERR_INVALHANDLE;
+    for (WAVEHDR* header : Queue)
+        MarkDone(*header);
+    Queue.clear();
+    FrontStarted = false;
+    DoneAt.clear();
+    return DeviceOpen ? ResetResult : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT TTestWaveOut::Close() {
-    std::lock_guard Lock(FMutex);
-    FCalls.push_back("Close");
-    for (WAVEHDR* Hdr : FQueue)
-        MarkDone(*Hdr);
-    FQueue.clear();
-    FDoneAt.clear();
-    const bool WasOpen = FOpen;
-    FOpen = false;
-    FPaused = false;
-    return WasOpen ? FCloseResult : MMSYSERR_INVALHANDLE;
+    std::lock_guard lock(Mutex);
+    CallLog.push_back("Close");
+    for (WAVEHDR* header : Queue)
+        MarkDone(*header);
+    Queue.clear();
+    DoneAt.clear();
+    const bool wasOpen = DeviceOpen;
+    DeviceOpen = false;
+    Paused = false;
+    return wasOpen ? CloseResult : MMSYSERR_INVALHANDLE;
 }
 
 void TTestWaveOut::SetOpenResult(MMRESULT Result) {
-    std::lock_guard Lock(FMutex);
-    FOpenResult = Result;
+    std::lock_guard lock(Mutex);
+    OpenResult = Result;
 }
 
 void TTestWaveOut::SetResetResult(MMRESULT Result) {
-    std::lock_guard Lock(FMutex);
-    FResetResult = Result;
+    std::lock_guard lock(Mutex);
+    ResetResult = Result;
 }
 
 void TTestWaveOut::SetCloseResult(MMRESULT Result) {
-    std::lock_guard Lock(FMutex);
-    FCloseResult = Result;
+    std::lock_guard lock(Mutex);
+    CloseResult = Result;
 }
 
 void TTestWaveOut::FinishFront(TClock::time_point When) {
-    WAVEHDR* Hdr = FQueue.front();
-    FQueue.pop_front();
-    FPlayed.insert(FPlayed.end(), Hdr->lpData, Hdr->lpData + Hdr->dwBufferLength);
-    FDoneAt.emplace_back(Hdr, When);
-    MarkDone(*Hdr);
+    WAVEHDR* header = Queue.front();
+    Queue.pop_front();
+    PlayedBytes.insert(PlayedBytes.end(), header->lpData, header->lpData + header->dwBufferLength);
+    DoneAt.emplace_back(header, When);
+    MarkDone(*header);
 }
 
 size_t TTestWaveOut::Complete(size_t Count) {
-    std::lock_guard Lock(FMutex);
-    size_t Marked = 0;
-    while (Marked < Count && !FQueue.empty()) {
+    std::lock_guard lock(Mutex);
+    size_t marked = 0;
+    while (marked < Count && !Queue.empty()) {
         FinishFront(TClock::now());
-        ++Marked;
+        ++marked;
     }
-    return Marked;
+    return marked;
 }
 
 void TTestWaveOut::ClockLoop() {
-    std::unique_lock Lock(FMutex);
-    while (!FQuit) {
-        if (!FOpen || FPaused || FQueue.empty()) {
-            FWake.wait(Lock);
+    std::unique_lock lock(Mutex);
+    while (!Quit) {
+        if (!DeviceOpen || Paused || Queue.empty()) {
+            Wake.wait(lock);
             continue;
         }
-        const auto Now = TClock::now();
-        if (!FFrontStarted) {
+        const auto now = TClock::now();
+        if (!FrontStarted) {
             // Back to back with the buffer before, unless the queue ran dry meanwhile.
-            const uint32_t Rate = std::max<uint32_t>(FFormat.nAvgBytesPerSec, 1);
-            const auto Length =
+            const uint32_t rate = std::max<uint32_t>(OpenFormat.nAvgBytesPerSec, 1);
+            const auto length =
                 std::chrono::duration_cast<TClock::duration>(std::chrono::duration<double>(
-                    static_cast<double>(FQueue.front()->dwBufferLength) / Rate));
-            const auto Begin = FFrontEnd > Now - std::chrono::milliseconds(1) ? FFrontEnd : Now;
-            FFrontEnd = Begin + Length;
-            FFrontStarted = true;
+                    static_cast<double>(Queue.front()->dwBufferLength) / rate));
+            const auto begin = FrontEnd > now - std::chrono::milliseconds(1) ? FrontEnd : now;
+            FrontEnd = begin + length;
+            FrontStarted = true;
         }
-        if (Now >= FFrontEnd) {
-            FinishFront(Now);
-            FFrontStarted = false;
-            if (FQueue.empty()) FDry = true;
+        if (now >= FrontEnd) {
+            FinishFront(now);
+            FrontStarted = false;
+            if (Queue.empty()) Dry = true;
             continue;
         }
-        FWake.wait_until(Lock, FFrontEnd);
+        Wake.wait_until(lock, FrontEnd);
     }
 }
 
 size_t TTestWaveOut::QueuedCount() const {
-    std::lock_guard Lock(FMutex);
-    return FQueue.size();
+    std::lock_guard lock(Mutex);
+    return Queue.size();
 }
 
 bool TTestWaveOut::IsOpen() const {
-    std::lock_guard Lock(FMutex);
-    return FOpen;
+    std::lock_guard lock(Mutex);
+    return DeviceOpen;
 }
 
 bool TTestWaveOut::IsPaused() const {
-    std::lock_guard Lock(FMutex);
-    return FPaused;
+    std::lock_guard lock(Mutex);
+    return Paused;
 }
 
 WAVEFORMATEX TTestWaveOut::Format() const {
-    std::lock_guard Lock(FMutex);
-    return FFormat;
+    std::lock_guard lock(Mutex);
+    return OpenFormat;
 }
 
 uint32_t TTestWaveOut::OpenedDeviceID() const {
-    std::lock_guard Lock(FMutex);
-    return FDeviceID;
+    std::lock_guard lock(Mutex);
+    return OpenedID;
 }
 
 std::vector<std::string> TTestWaveOut::Calls() const {
-    std::lock_guard Lock(FMutex);
-    return FCalls;
+    std::lock_guard lock(Mutex);
+    return CallLog;
 }
 
 std::vector<const WAVEHDR*> TTestWaveOut::WrittenHeaders() const {
-    std::lock_guard Lock(FMutex);
-    return FWrittenHeaders;
+    std::lock_guard lock(Mutex);
+    return WriteLog;
 }
 
 std::vector<uint8_t> TTestWaveOut::Played() const {
-    std::lock_guard Lock(FMutex);
-    return FPlayed;
+    std::lock_guard lock(Mutex);
+    return PlayedBytes;
 }
 
 std::vector<TTestWaveOut::TClock::duration> TTestWaveOut::RefillDelays() const {
-    std::lock_guard Lock(FMutex);
-    return FRefillDelays;
+    std::lock_guard lock(Mutex);
+    return RefillLog;
 }
 
 size_t TTestWaveOut::Underruns() const {
-    std::lock_guard Lock(FMutex);
-    return FUnderruns;
+    std::lock_guard lock(Mutex);
+    return UnderrunCount;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "output/WaveOut.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -8,8 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "output/WaveOut.h"
-
 // A device for tests and measurements. In Manual pacing the test decides when buffers are
 // done (Complete); in RealTime pacing a clock thread plays each buffer for as long as its
 // sound lasts, back to back, as a sound card would.
@@ -18,7 +18,7 @@ public:
     enum class TPacing { Manual, RealTime };
     using TClock = std::chrono::steady_clock;
 
-    explicit TTestWaveOut(TPacing Pacing = TPacing::Manual);
+    explicit TTestWaveOut(TPacing Mode = TPacing::Manual);
     ~TTestWaveOut() override;
 
     MMRESULT Open(uint32_t DeviceID, const WAVEFORMATEX& Format) override;
@@ -56,30 +56,30 @@ public:
 
 private:
     void ClockLoop();
-    void FinishFront(TClock::time_point When); // under FMutex
+    void FinishFront(TClock::time_point When); // under Mutex
 
-    const TPacing FPacing;
-    mutable std::mutex FMutex;
-    std::condition_variable FWake;
-    bool FQuit = false;
-    bool FOpen = false;
-    bool FPaused = false;
-    MMRESULT FOpenResult = MMSYSERR_NOERROR;
-    MMRESULT FResetResult = MMSYSERR_NOERROR;
-    MMRESULT FCloseResult = MMSYSERR_NOERROR;
-    WAVEFORMATEX FFormat{};
-    uint32_t FDeviceID = 0;
-    std::deque<WAVEHDR*> FQueue;
-    std::vector<std::string> FCalls;
-    std::vector<const WAVEHDR*> FWrittenHeaders;
-    std::vector<uint8_t> FPlayed;
+    const TPacing Pacing;
+    mutable std::mutex Mutex;
+    std::condition_variable Wake;
+    bool Quit = false;
+    bool DeviceOpen = false;
+    bool Paused = false;
+    MMRESULT OpenResult = MMSYSERR_NOERROR;
+    MMRESULT ResetResult = MMSYSERR_NOERROR;
+    MMRESULT CloseResult = MMSYSERR_NOERROR;
+    WAVEFORMATEX OpenFormat{};
+    uint32_t OpenedID = 0;
+    std::deque<WAVEHDR*> Queue;
+    std::vector<std::string> CallLog;
+    std::vector<const WAVEHDR*> WriteLog;
+    std::vector<uint8_t> PlayedBytes;
     // RealTime pacing: when the front buffer's sound ends, and the time left when paused.
-    TClock::time_point FFrontEnd{};
-    bool FFrontStarted = false;
-    TClock::duration FFrontLeft{};
-    bool FDry = false;
-    size_t FUnderruns = 0;
-    std::vector<std::pair<const WAVEHDR*, TClock::time_point>> FDoneAt;
-    std::vector<TClock::duration> FRefillDelays;
-    std::thread FClock;
+    TClock::time_point FrontEnd{};
+    bool FrontStarted = false;
+    TClock::duration FrontLeft{};
+    bool Dry = false;
+    size_t UnderrunCount = 0;
+    std::vector<std::pair<const WAVEHDR*, TClock::time_point>> DoneAt;
+    std::vector<TClock::duration> RefillLog;
+    std::thread ClockThread;
 };

@@ -12,16 +12,16 @@ MMRESULT TWaveOutDevice::UnprepareHeader(WAVEHDR& Hdr) {
 }
 
 void TWaveOutDevice::MarkDone(WAVEHDR& Hdr) {
-    uint32_t Flags = Hdr.dwFlags.load(std::memory_order_relaxed);
-    while (!Hdr.dwFlags.compare_exchange_weak(Flags, (Flags & ~WHDR_INQUEUE) | WHDR_DONE,
+    uint32_t flags = Hdr.dwFlags.load(std::memory_order_relaxed);
+    while (!Hdr.dwFlags.compare_exchange_weak(flags, (flags & ~WHDR_INQUEUE) | WHDR_DONE,
                                               std::memory_order_release,
                                               std::memory_order_relaxed)) {
     }
 }
 
 void TWaveOutDevice::MarkQueued(WAVEHDR& Hdr) {
-    uint32_t Flags = Hdr.dwFlags.load(std::memory_order_relaxed);
-    while (!Hdr.dwFlags.compare_exchange_weak(Flags, (Flags & ~WHDR_DONE) | WHDR_INQUEUE,
+    uint32_t flags = Hdr.dwFlags.load(std::memory_order_relaxed);
+    while (!Hdr.dwFlags.compare_exchange_weak(flags, (flags & ~WHDR_DONE) | WHDR_INQUEUE,
                                               std::memory_order_acq_rel,
                                               std::memory_order_relaxed)) {
     }

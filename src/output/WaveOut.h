@@ -32,13 +32,13 @@ struct WAVEFORMATEX {
 
 // The PCM record of a format: block alignment and byte rate derived as the device expects.
 inline WAVEFORMATEX MakePcmFormat(uint16_t Channels, uint32_t Rate, uint16_t Bits) {
-    WAVEFORMATEX Format;
-    Format.nChannels = Channels;
-    Format.nSamplesPerSec = Rate;
-    Format.wBitsPerSample = Bits;
-    Format.nBlockAlign = static_cast<uint16_t>((Channels * Bits) / 8);
-    Format.nAvgBytesPerSec = Rate * Format.nBlockAlign;
-    return Format;
+    WAVEFORMATEX format;
+    format.nChannels = Channels;
+    format.nSamplesPerSec = Rate;
+    format.wBitsPerSample = Bits;
+    format.nBlockAlign = static_cast<uint16_t>((Channels * Bits) / 8);
+    format.nAvgBytesPerSec = Rate * format.nBlockAlign;
+    return format;
 }
 
 inline constexpr uint32_t WHDR_DONE = 0x01;

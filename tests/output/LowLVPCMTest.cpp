@@ -1,11 +1,11 @@
+#include "output/LowLVPCM.h"
+#include "OutputTestSupport.h"
+#include "output/TestWaveOut.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <limits>
-
-#include "output/LowLVPCM.h"
-#include "output/TestWaveOut.h"
-#include "tests/output/OutputTestSupport.h"
 
 // The pool test asks for more memory than exists; the sanitizers should let the
 // allocation fail as it would in the program rather than abort.
@@ -23,11 +23,11 @@ using namespace std::chrono_literals;
 class LowLVPCMTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto Owned = std::make_unique<TTestWaveOut>();
-        Device = Owned.get();
-        Pcm = std::make_unique<TLowLVPCM>(std::move(Owned));
+        auto owned = std::make_unique<TTestWaveOut>();
+        Device = owned.get();
+        Pcm = std::make_unique<TLowLVPCM>(std::move(owned));
         Pcm->SetOnWorkerError([this](const std::string& Message) {
-            std::lock_guard Lock(ErrorMutex);
+            std::lock_guard lock(ErrorMutex);
             Errors.push_back(Message);
         });
     }
@@ -42,7 +42,7 @@ protected:
     }
 
     std::vector<std::string> WorkerErrors() {
-        std::lock_guard Lock(ErrorMutex);
+        std::lock_guard lock(ErrorMutex);
         return Errors;
     }
 
@@ -88,55 +88,55 @@ TEST_F(LowLVPCMTest, PropertiesRefuseValuesOutOfRangeAndKeepTheOldValue) {
         std::vector<uint32_t> Accepted;
         const char* Message;
     };
-    TLowLVPCM& P = *Pcm;
-    const std::vector<TCase> Cases = {
+    TLowLVPCM& p = *Pcm;
+    const std::vector<TCase> cases = {
         {"nChannels",
-         [&](uint32_t V) { P.SetnChannels(static_cast<uint16_t>(V)); },
-         [&] { return P.nChannels(); },
+         [&](uint32_t V) { p.SetnChannels(static_cast<uint16_t>(V)); },
+         [&] { return p.nChannels(); },
          {0, 3, 65535},
          {2, 1},
          "nChannel が範囲外です"},
         {"nSamplesPerSec",
-         [&](uint32_t V) { P.SetnSamplesPerSec(V); },
-         [&] { return P.nSamplesPerSec(); },
+         [&](uint32_t V) { p.SetnSamplesPerSec(V); },
+         [&] { return p.nSamplesPerSec(); },
          {0, 65536, 0xFFFFFFFFu},
          {1, 65535, 44100},
          "nSamplesPerSec が範囲外です"},
         {"wBitsPerSample",
-         [&](uint32_t V) { P.SetwBitsPerSample(static_cast<uint16_t>(V)); },
-         [&] { return P.wBitsPerSample(); },
+         [&](uint32_t V) { p.SetwBitsPerSample(static_cast<uint16_t>(V)); },
+         [&] { return p.wBitsPerSample(); },
          {0, 12, 24, 32},
          {16, 8},
          "wBitsPerSample が範囲外です"},
         {"BufferSize",
-         [&](uint32_t V) { P.SetBufferSize(V); },
-         [&] { return P.BufferSize(); },
+         [&](uint32_t V) { p.SetBufferSize(V); },
+         [&] { return p.BufferSize(); },
          {0},
          {1, 0xFFFFFFFFu, 2048},
          "BufferSize が範囲外です"},
         {"NumOfBuffers",
-         [&](uint32_t V) { P.SetNumOfBuffers(static_cast<uint16_t>(V)); },
-         [&] { return P.NumOfBuffers(); },
+         [&](uint32_t V) { p.SetNumOfBuffers(static_cast<uint16_t>(V)); },
+         [&] { return p.NumOfBuffers(); },
          {0, 1024, 65535},
          {1, 1023, 16},
          "NumOfBuffers が範囲外です"},
     };
-    for (const TCase& C : Cases) {
-        SCOPED_TRACE(C.Property);
-        for (uint32_t Good : C.Accepted) {
-            C.Set(Good);
-            EXPECT_EQ(C.Get(), Good);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Property);
+        for (uint32_t good : c.Accepted) {
+            c.Set(good);
+            EXPECT_EQ(c.Get(), good);
         }
-        const uint32_t Kept = C.Get();
-        for (uint32_t Bad : C.Refused) {
-            SCOPED_TRACE(Bad);
+        const uint32_t kept = c.Get();
+        for (uint32_t bad : c.Refused) {
+            SCOPED_TRACE(bad);
             try {
-                C.Set(Bad);
+                c.Set(bad);
                 ADD_FAILURE() << "accepted";
-            } catch (const EPropertyError& E) {
-                EXPECT_STREQ(E.what(), C.Message);
+            } catch (const EPropertyError& e) {
+                EXPECT_STREQ(e.what(), c.Message);
             }
-            EXPECT_EQ(C.Get(), Kept);
+            EXPECT_EQ(c.Get(), kept);
         }
     }
 }
@@ -145,8 +145,8 @@ TEST_F(LowLVPCMTest, PlayWithoutBufferEmptyHandlerIsRefusedAndTouchesNothing) {
     try {
         Pcm->Play();
         ADD_FAILURE() << "Play went ahead";
-    } catch (const ELowLVPCMError& E) {
-        EXPECT_STREQ(E.what(), "OnBufferEmpty に関連付けられていません");
+    } catch (const ELowLVPCMError& e) {
+        EXPECT_STREQ(e.what(), "OnBufferEmpty に関連付けられていません");
     }
     Settle();
     EXPECT_TRUE(Device->Calls().empty());
@@ -161,7 +161,7 @@ TEST_F(LowLVPCMTest, PollIntervalFollowsTheBufferDuration) {
         uint32_t BufferSize;
         uint32_t Expected;
     };
-    const TCase Cases[] = {
+    const TCase cases[] = {
         {1, 22050, 8, 4096, 92},
         {2, 44100, 16, 2048, 5},
         {2, 44100, 16, 44100, 100},
@@ -171,14 +171,14 @@ TEST_F(LowLVPCMTest, PollIntervalFollowsTheBufferDuration) {
     };
     Log.Attach(*Pcm, {});
     Pcm->SetNumOfBuffers(1);
-    for (const TCase& C : Cases) {
-        SCOPED_TRACE(C.BufferSize);
-        Pcm->SetnChannels(C.Channels);
-        Pcm->SetnSamplesPerSec(C.Rate);
-        Pcm->SetwBitsPerSample(C.Bits);
-        Pcm->SetBufferSize(C.BufferSize);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.BufferSize);
+        Pcm->SetnChannels(c.Channels);
+        Pcm->SetnSamplesPerSec(c.Rate);
+        Pcm->SetwBitsPerSample(c.Bits);
+        Pcm->SetBufferSize(c.BufferSize);
         Pcm->Play();
-        EXPECT_EQ(Pcm->Worker()->PollInterval(), C.Expected);
+        EXPECT_EQ(Pcm->Worker()->PollInterval(), c.Expected);
         ASSERT_TRUE(WaitUntil([&] { return Stopped(); }));
     }
 }
@@ -187,14 +187,14 @@ TEST_F(LowLVPCMTest, DeviceGetsTheFormatRecordAndTheDeviceNumber) {
     UseFastFormat(2);
     Log.Attach(*Pcm, {});
     Pcm->Play();
-    WAVEFORMATEX F = Device->Format();
-    EXPECT_EQ(F.wFormatTag, WAVE_FORMAT_PCM);
-    EXPECT_EQ(F.nChannels, 2);
-    EXPECT_EQ(F.nSamplesPerSec, 44100u);
-    EXPECT_EQ(F.wBitsPerSample, 16);
-    EXPECT_EQ(F.nBlockAlign, 4);
-    EXPECT_EQ(F.nAvgBytesPerSec, 176400u);
-    EXPECT_EQ(F.cbSize, 0);
+    WAVEFORMATEX f = Device->Format();
+    EXPECT_EQ(f.wFormatTag, WAVE_FORMAT_PCM);
+    EXPECT_EQ(f.nChannels, 2);
+    EXPECT_EQ(f.nSamplesPerSec, 44100u);
+    EXPECT_EQ(f.wBitsPerSample, 16);
+    EXPECT_EQ(f.nBlockAlign, 4);
+    EXPECT_EQ(f.nAvgBytesPerSec, 176400u);
+    EXPECT_EQ(f.cbSize, 0);
     EXPECT_EQ(Device->OpenedDeviceID(), WAVE_MAPPER);
 
     ASSERT_TRUE(WaitUntil([&] { return Stopped(); }));
@@ -202,10 +202,10 @@ TEST_F(LowLVPCMTest, DeviceGetsTheFormatRecordAndTheDeviceNumber) {
     Pcm->SetnChannels(1);
     Pcm->SetwBitsPerSample(8);
     Pcm->Play();
-    F = Device->Format();
+    f = Device->Format();
     EXPECT_EQ(Device->OpenedDeviceID(), 3u);
-    EXPECT_EQ(F.nBlockAlign, 1);
-    EXPECT_EQ(F.nAvgBytesPerSec, 44100u);
+    EXPECT_EQ(f.nBlockAlign, 1);
+    EXPECT_EQ(f.nAvgBytesPerSec, 44100u);
 }
 
 struct TPlayCase {
@@ -223,43 +223,43 @@ class LowLVPCMPlayTest : public LowLVPCMTest, public ::testing::WithParamInterfa
 
 // Every block handed over plays once, in order, and the end comes only after the last one.
 TEST_P(LowLVPCMPlayTest, PlaysEveryBlockInOrderThenEnds) {
-    const TPlayCase& C = GetParam();
-    UseFastFormat(C.Buffers);
-    Log.Attach(*Pcm, MakeBlocks(C.Blocks, 2048, C.LastSize));
+    const TPlayCase& c = GetParam();
+    UseFastFormat(c.Buffers);
+    Log.Attach(*Pcm, MakeBlocks(c.Blocks, 2048, c.LastSize));
     Pcm->Play();
 
     // The start asks once per buffer, or until the end of data.
-    EXPECT_EQ(Log.Count("BufferEmpty"), std::min<size_t>(C.Buffers, C.Blocks + 1));
+    EXPECT_EQ(Log.Count("BufferEmpty"), std::min<size_t>(c.Buffers, c.Blocks + 1));
     PlayOut();
     ASSERT_TRUE(Log.WaitFor("PlayEnd"));
 
     // Only buffers that played to their end count as played, so an early stop shows here.
     EXPECT_EQ(Device->Played(), Concat(Log.Blocks()));
-    EXPECT_EQ(Log.Count("BufferEmpty"), C.Blocks + 1);
+    EXPECT_EQ(Log.Count("BufferEmpty"), c.Blocks + 1);
     // A buffer is written again only after it came back, so each header carries a block
     // in turn: slot i gets blocks i, i+N, i+2N, ...
-    const auto Headers = Device->WrittenHeaders();
-    ASSERT_EQ(Headers.size(), C.Blocks);
-    for (size_t I = C.Buffers; I < Headers.size(); ++I)
-        EXPECT_EQ(Headers[I], Headers[I - C.Buffers]);
+    const auto headers = Device->WrittenHeaders();
+    ASSERT_EQ(headers.size(), c.Blocks);
+    for (size_t i = c.Buffers; i < headers.size(); ++i)
+        EXPECT_EQ(headers[i], headers[i - c.Buffers]);
 
-    const auto Names = Log.Names();
-    ASSERT_GE(Names.size(), 3u);
-    EXPECT_EQ(Names[Names.size() - 2], "PlayStop");
-    EXPECT_EQ(Names.back(), "PlayEnd");
-    EXPECT_EQ(std::count(Names.begin(), Names.end(), "PlayStart"), 1);
+    const auto names = Log.Names();
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(names[names.size() - 2], "PlayStop");
+    EXPECT_EQ(names.back(), "PlayEnd");
+    EXPECT_EQ(std::count(names.begin(), names.end(), "PlayStart"), 1);
     // Senders: the worker for its events, the end thread for OnPlayEnd, on their own threads.
-    const auto Entries = Log.Entries();
-    TThread* Worker = Pcm->Worker();
-    for (const auto& E : Entries) {
-        if (E.Name == "PlayEnd") {
-            EXPECT_NE(E.Sender, Worker);
-            EXPECT_NE(E.Thread, Entries.front().Thread);
+    const auto entries = Log.Entries();
+    TThread* worker = Pcm->Worker();
+    for (const auto& e : entries) {
+        if (e.Name == "PlayEnd") {
+            EXPECT_NE(e.Sender, worker);
+            EXPECT_NE(e.Thread, entries.front().Thread);
         } else {
-            EXPECT_EQ(E.Sender, Worker) << E.Name;
-            EXPECT_EQ(E.Thread, Entries.front().Thread) << E.Name;
+            EXPECT_EQ(e.Sender, worker) << e.Name;
+            EXPECT_EQ(e.Thread, entries.front().Thread) << e.Name;
         }
-        EXPECT_NE(E.Thread, std::this_thread::get_id());
+        EXPECT_NE(e.Thread, std::this_thread::get_id());
     }
     EXPECT_TRUE(WorkerErrors().empty());
 }
@@ -328,38 +328,38 @@ TEST_F(LowLVPCMTest, TogglePauseTwiceReturnsToPlaying) {
     EXPECT_TRUE(Device->IsPaused());
     EXPECT_NE(Pcm->lhWaveOut(), 0);
     // While paused no finished buffer is looked at.
-    const size_t Asked = Log.Count("BufferEmpty");
+    const size_t asked = Log.Count("BufferEmpty");
     Device->Complete(1);
     Settle();
-    EXPECT_EQ(Log.Count("BufferEmpty"), Asked);
+    EXPECT_EQ(Log.Count("BufferEmpty"), asked);
 
     Pcm->TogglePause();
     EXPECT_EQ(Pcm->Worker()->State(), TLowLVPCMThread::stPlaying);
     EXPECT_FALSE(Device->IsPaused());
-    EXPECT_TRUE(Log.WaitFor("BufferEmpty", Asked + 1));
+    EXPECT_TRUE(Log.WaitFor("BufferEmpty", asked + 1));
 }
 
 TEST_F(LowLVPCMTest, RestartWhilePlayingAndPauseWhilePausedAreIgnored) {
     UseFastFormat(4);
     Log.Attach(*Pcm, MakeBlocks(100, 2048));
     Pcm->Play();
-    const auto CallsOf = [&](const std::string& Name) {
-        const auto Calls = Device->Calls();
-        return std::count(Calls.begin(), Calls.end(), Name);
+    const auto callsOf = [&](const std::string& Name) {
+        const auto calls = Device->Calls();
+        return std::count(calls.begin(), calls.end(), Name);
     };
-    const auto Restarts = CallsOf("Restart");
+    const auto restarts = callsOf("Restart");
     Pcm->Resume();
-    EXPECT_EQ(CallsOf("Restart"), Restarts);
+    EXPECT_EQ(callsOf("Restart"), restarts);
     EXPECT_EQ(Pcm->Worker()->State(), TLowLVPCMThread::stPlaying);
 
     Pcm->TogglePause();
-    const auto Pauses = CallsOf("Pause");
+    const auto pauses = callsOf("Pause");
     Pcm->Worker()->SendCommand(TLowLVPCMThread::cmdPause);
-    EXPECT_EQ(CallsOf("Pause"), Pauses);
+    EXPECT_EQ(callsOf("Pause"), pauses);
     EXPECT_EQ(Pcm->Worker()->State(), TLowLVPCMThread::stPaused);
 
     Pcm->Resume();
-    EXPECT_EQ(CallsOf("Restart"), Restarts + 1);
+    EXPECT_EQ(callsOf("Restart"), restarts + 1);
     EXPECT_EQ(Pcm->Worker()->State(), TLowLVPCMThread::stPlaying);
 }
 
@@ -393,7 +393,7 @@ TEST_F(LowLVPCMTest, PlayWhilePlayingStopsTheOldPlaybackFirst) {
     Log.Attach(*Pcm, MakeBlocks(100, 2048));
     Pcm->Play();
     ASSERT_TRUE(Log.WaitFor("PlayStart"));
-    const int32_t First = Pcm->lhWaveOut();
+    const int32_t first = Pcm->lhWaveOut();
     Log.Clear();
 
     Pcm->SetNumOfBuffers(2);
@@ -401,12 +401,12 @@ TEST_F(LowLVPCMTest, PlayWhilePlayingStopsTheOldPlaybackFirst) {
     ASSERT_TRUE(Log.WaitFor("PlayStart"));
     EXPECT_EQ(Log.Names(),
               (std::vector<std::string>{"PlayStop", "BufferEmpty", "BufferEmpty", "PlayStart"}));
-    const int32_t Second = Pcm->lhWaveOut();
-    EXPECT_NE(Second, 0);
-    EXPECT_NE(Second, First);
-    const auto Calls = Device->Calls();
-    const std::vector<std::string> Tail(Calls.end() - 7, Calls.end());
-    EXPECT_EQ(Tail, (std::vector<std::string>{"Reset", "Close", "Open", "Pause", "Write", "Write",
+    const int32_t second = Pcm->lhWaveOut();
+    EXPECT_NE(second, 0);
+    EXPECT_NE(second, first);
+    const auto calls = Device->Calls();
+    const std::vector<std::string> tail(calls.end() - 7, calls.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"Reset", "Close", "Open", "Pause", "Write", "Write",
                                               "Restart"}));
 }
 
@@ -417,7 +417,7 @@ TEST_F(LowLVPCMTest, WriteRefusesAFullBufferAndAnOversizedBlock) {
         std::vector<uint32_t> Writes; // in one later request
         std::vector<std::string> Expected;
     };
-    const std::vector<TCase> Cases = {
+    const std::vector<TCase> cases = {
         {"second write, next buffer still queued",
          4,
          {2048, 2048},
@@ -426,26 +426,26 @@ TEST_F(LowLVPCMTest, WriteRefusesAFullBufferAndAnOversizedBlock) {
         {"larger than BufferSize", 4, {2049}, {"サイズが大きすぎます"}},
         {"exactly BufferSize", 4, {2048}, {""}},
     };
-    for (const TCase& C : Cases) {
+    for (const TCase& C : cases) {
         SCOPED_TRACE(C.Name);
         UseFastFormat(C.Buffers);
         std::vector<char> Data(4096, 1);
         std::atomic<int> Requests{0};
         std::mutex M;
-        std::vector<std::string> Results;
+        std::vector<std::string> results;
         Pcm->OnBufferEmpty = [&](TThread*) {
             if (Requests++ < C.Buffers) {
                 Pcm->Write(Data.data(), 2048);
                 return;
             }
-            std::lock_guard Lock(M);
-            if (!Results.empty()) return;
-            for (uint32_t Length : C.Writes) {
+            std::lock_guard lock(M);
+            if (!results.empty()) return;
+            for (uint32_t length : C.Writes) {
                 try {
-                    Pcm->Write(Data.data(), Length);
-                    Results.push_back("");
-                } catch (const ELowLVPCMError& E) {
-                    Results.push_back(E.what());
+                    Pcm->Write(Data.data(), length);
+                    results.push_back("");
+                } catch (const ELowLVPCMError& e) {
+                    results.push_back(e.what());
                 }
             }
         };
@@ -453,11 +453,11 @@ TEST_F(LowLVPCMTest, WriteRefusesAFullBufferAndAnOversizedBlock) {
         Device->Complete(1);
         ASSERT_TRUE(WaitUntil([&] {
             std::lock_guard Lock(M);
-            return !Results.empty();
+            return !results.empty();
         }));
         Pcm->Stop();
-        std::lock_guard Lock(M);
-        EXPECT_EQ(Results, C.Expected);
+        std::lock_guard lock(M);
+        EXPECT_EQ(results, C.Expected);
     }
     EXPECT_TRUE(WorkerErrors().empty());
 }
@@ -466,20 +466,20 @@ TEST_F(LowLVPCMTest, RefusedOpenNotifiesOnTheCallersThreadAndStaysStopped) {
     UseFastFormat(4);
     Log.Attach(*Pcm, MakeBlocks(10, 2048));
     Device->SetOpenResult(WAVERR_BADFORMAT);
-    std::vector<std::pair<std::string, std::string>> Boxes;
+    std::vector<std::pair<std::string, std::string>> boxes;
     std::vector<std::thread::id> Threads;
     Pcm->OnDeviceUnavailable = [&](const std::string& Text, const std::string& Caption) {
-        Boxes.emplace_back(Text, Caption);
+        boxes.emplace_back(Text, Caption);
         Threads.push_back(std::this_thread::get_id());
         EXPECT_EQ(Pcm->lhWaveOut(), 0);
     };
     Pcm->Play();
-    ASSERT_EQ(Boxes.size(), 1u); // shown before Play returned
-    EXPECT_EQ(Boxes[0].first, "Wave デバイスを使用できません");
-    EXPECT_EQ(Boxes[0].second, "Error");
+    ASSERT_EQ(boxes.size(), 1u); // shown before Play returned
+    EXPECT_EQ(boxes[0].first, "Wave デバイスを使用できません");
+    EXPECT_EQ(boxes[0].second, "Error");
     EXPECT_EQ(Threads[0], std::this_thread::get_id());
     Pcm->Play();
-    EXPECT_EQ(Boxes.size(), 2u); // once per Start
+    EXPECT_EQ(boxes.size(), 2u); // once per Start
     Settle();
     EXPECT_TRUE(Stopped());
     EXPECT_TRUE(Log.Entries().empty());
@@ -487,7 +487,7 @@ TEST_F(LowLVPCMTest, RefusedOpenNotifiesOnTheCallersThreadAndStaysStopped) {
     Device->SetOpenResult(MMSYSERR_NOERROR);
     Pcm->Play();
     EXPECT_TRUE(Log.WaitFor("PlayStart"));
-    EXPECT_EQ(Boxes.size(), 2u);
+    EXPECT_EQ(boxes.size(), 2u);
     EXPECT_TRUE(WorkerErrors().empty());
 }
 
@@ -501,7 +501,7 @@ TEST_F(LowLVPCMTest, WorkerFailuresAreReportedOnceAndTheWorkerStaysUsable) {
         const char* Message;
         bool PlayStopExpected;
     };
-    const std::vector<TCase> Cases = {
+    const std::vector<TCase> cases = {
         {"reset fails on Stop", [&] { Device->SetResetResult(MMSYSERR_ERROR); },
          [&] { Pcm->Stop(); }, "演奏を終了できません。", false},
         {"close fails on Stop", [&] { Device->SetCloseResult(MMSYSERR_ERROR); },
@@ -522,24 +522,24 @@ TEST_F(LowLVPCMTest, WorkerFailuresAreReportedOnceAndTheWorkerStaysUsable) {
          },
          [&] {}, "メモリが足りません", false},
     };
-    for (const TCase& C : Cases) {
-        SCOPED_TRACE(C.Name);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
         UseFastFormat(4);
         Log.Attach(*Pcm, MakeBlocks(3, 2048));
         Log.Clear();
         {
-            std::lock_guard Lock(ErrorMutex);
+            std::lock_guard lock(ErrorMutex);
             Errors.clear();
         }
-        C.Arrange();
+        c.Arrange();
         Pcm->Play();
-        C.Act();
+        c.Act();
         ASSERT_TRUE(WaitUntil([&] { return !WorkerErrors().empty(); }));
         Settle();
-        EXPECT_EQ(WorkerErrors(), std::vector<std::string>{C.Message});
+        EXPECT_EQ(WorkerErrors(), std::vector<std::string>{c.Message});
         EXPECT_TRUE(Stopped());
         EXPECT_FALSE(Device->IsOpen());
-        EXPECT_EQ(Log.Count("PlayStop") > 0, C.PlayStopExpected);
+        EXPECT_EQ(Log.Count("PlayStop") > 0, c.PlayStopExpected);
         EXPECT_EQ(Log.Count("PlayEnd"), 0u);
 
         // Usable again with a sound device.
@@ -558,10 +558,10 @@ TEST_F(LowLVPCMTest, WorkerFailuresAreReportedOnceAndTheWorkerStaysUsable) {
 TEST_F(LowLVPCMTest, HandlerFailureWhilePlayingStopsPlaybackWithPlayStop) {
     UseFastFormat(4);
     Log.Attach(*Pcm, MakeBlocks(4, 2048));
-    auto Feed = Pcm->OnBufferEmpty;
-    Pcm->OnBufferEmpty = [&, Feed](TThread* Sender) {
+    auto feed = Pcm->OnBufferEmpty;
+    Pcm->OnBufferEmpty = [&, feed](TThread* Sender) {
         if (Log.BlocksHandedOver() == 4) throw std::runtime_error("mix failed");
-        Feed(Sender);
+        feed(Sender);
     };
     Pcm->Play();
     Device->Complete(1);
@@ -585,35 +585,35 @@ TEST_F(LowLVPCMTest, DestroyingWhilePlayingStopsAndCloses) {
 TEST_F(LowLVPCMTest, CommandFromAHandlerIsRefusedInsteadOfWaitingForEver) {
     UseFastFormat(2);
     Log.Attach(*Pcm, {});
-    std::string Refused;
+    std::string refused;
     Pcm->OnPlayStart = [&](TThread*) {
         try {
             Pcm->Stop();
-        } catch (const std::logic_error& E) {
-            Refused = E.what();
+        } catch (const std::logic_error& e) {
+            refused = e.what();
         }
     };
     Pcm->Play();
     ASSERT_TRUE(WaitUntil([&] { return Stopped(); }));
-    EXPECT_FALSE(Refused.empty());
+    EXPECT_FALSE(refused.empty());
 }
 
 // A device that plays in real time: the blocks still come out whole and in order.
 TEST(LowLVPCMRealTime, PacedDevicePlaysEveryBlockInOrder) {
-    auto Owned = std::make_unique<TTestWaveOut>(TTestWaveOut::TPacing::RealTime);
-    TTestWaveOut* Device = Owned.get();
-    TEventLog Log;
-    TLowLVPCM Pcm(std::move(Owned));
-    Pcm.SetnChannels(2);
-    Pcm.SetnSamplesPerSec(44100);
-    Pcm.SetwBitsPerSample(16);
-    Pcm.SetBufferSize(2048);
-    Pcm.SetNumOfBuffers(4);
-    Log.Attach(Pcm, MakeBlocks(30, 2048, 100));
-    Pcm.Play();
-    ASSERT_TRUE(Log.WaitFor("PlayEnd"));
-    EXPECT_EQ(Device->Played(), Concat(Log.Blocks()));
-    EXPECT_EQ(Pcm.lhWaveOut(), 0);
+    auto owned = std::make_unique<TTestWaveOut>(TTestWaveOut::TPacing::RealTime);
+    TTestWaveOut* device = owned.get();
+    TEventLog log;
+    TLowLVPCM pcm(std::move(owned));
+    pcm.SetnChannels(2);
+    pcm.SetnSamplesPerSec(44100);
+    pcm.SetwBitsPerSample(16);
+    pcm.SetBufferSize(2048);
+    pcm.SetNumOfBuffers(4);
+    log.Attach(pcm, MakeBlocks(30, 2048, 100));
+    pcm.Play();
+    ASSERT_TRUE(log.WaitFor("PlayEnd"));
+    EXPECT_EQ(device->Played(), Concat(log.Blocks()));
+    EXPECT_EQ(pcm.lhWaveOut(), 0);
 }
 
 } // namespace

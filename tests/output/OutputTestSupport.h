@@ -1,4 +1,6 @@
 #pragma once
+#include "output/LowLVPCM.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -8,14 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "output/LowLVPCM.h"
-
 // Polls a condition that another thread makes true.
 inline bool WaitUntil(const std::function<bool()>& Condition,
                       std::chrono::milliseconds Timeout = std::chrono::milliseconds(5000)) {
-    const auto Deadline = std::chrono::steady_clock::now() + Timeout;
+    const auto deadline = std::chrono::steady_clock::now() + Timeout;
     while (!Condition()) {
-        if (std::chrono::steady_clock::now() > Deadline) return false;
+        if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
@@ -24,20 +24,20 @@ inline bool WaitUntil(const std::function<bool()>& Condition,
 // Distinct, recognisable contents per block.
 inline std::vector<std::vector<uint8_t>> MakeBlocks(size_t Count, size_t Size,
                                                     size_t LastSize = 0) {
-    std::vector<std::vector<uint8_t>> Blocks(Count);
-    for (size_t I = 0; I < Count; ++I) {
-        Blocks[I].resize(I + 1 == Count && LastSize ? LastSize : Size);
-        for (size_t J = 0; J < Blocks[I].size(); ++J)
-            Blocks[I][J] = static_cast<uint8_t>((I * 37 + J * 11 + J / 256) % 251);
+    std::vector<std::vector<uint8_t>> blocks(Count);
+    for (size_t i = 0; i < Count; ++i) {
+        blocks[i].resize(i + 1 == Count && LastSize ? LastSize : Size);
+        for (size_t j = 0; j < blocks[i].size(); ++j)
+            blocks[i][j] = static_cast<uint8_t>((i * 37 + j * 11 + j / 256) % 251);
     }
-    return Blocks;
+    return blocks;
 }
 
 inline std::vector<uint8_t> Concat(const std::vector<std::vector<uint8_t>>& Blocks) {
-    std::vector<uint8_t> All;
-    for (const auto& B : Blocks)
-        All.insert(All.end(), B.begin(), B.end());
-    return All;
+    std::vector<uint8_t> all;
+    for (const auto& b : Blocks)
+        all.insert(all.end(), b.begin(), b.end());
+    return all;
 }
 
 // Hooks a component up to a list of blocks and records its events with their threads.
@@ -51,14 +51,14 @@ public:
 
     // Each request writes the next block; once they run out, the end of data.
     void Attach(TLowLVPCM& Pcm, std::vector<std::vector<uint8_t>> Blocks, bool WithEnd = true) {
-        FBlocks = std::move(Blocks);
-        FNext = 0;
+        BlockList = std::move(Blocks);
+        NextBlock = 0;
         Pcm.OnBufferEmpty = [this, &Pcm](TThread* Sender) {
             Add("BufferEmpty", Sender);
-            const size_t I = FNext.load();
-            if (I < FBlocks.size()) {
-                FNext = I + 1;
-                Pcm.Write(FBlocks[I].data(), static_cast<uint32_t>(FBlocks[I].size()));
+            const size_t i = NextBlock.load();
+            if (i < BlockList.size()) {
+                NextBlock = i + 1;
+                Pcm.Write(BlockList[i].data(), static_cast<uint32_t>(BlockList[i].size()));
             } else {
                 Pcm.Write(nullptr, 0);
             }
@@ -69,27 +69,27 @@ public:
     }
 
     void Add(const std::string& Name, TThread* Sender) {
-        std::lock_guard Lock(FMutex);
-        FEntries.push_back({Name, Sender, std::this_thread::get_id()});
+        std::lock_guard lock(Mutex);
+        EntryLog.push_back({Name, Sender, std::this_thread::get_id()});
     }
 
     std::vector<TEntry> Entries() const {
-        std::lock_guard Lock(FMutex);
-        return FEntries;
+        std::lock_guard lock(Mutex);
+        return EntryLog;
     }
 
     std::vector<std::string> Names() const {
-        std::vector<std::string> Result;
-        for (const auto& E : Entries())
-            Result.push_back(E.Name);
-        return Result;
+        std::vector<std::string> result;
+        for (const auto& e : Entries())
+            result.push_back(e.Name);
+        return result;
     }
 
     size_t Count(const std::string& Name) const {
-        size_t N = 0;
-        for (const auto& E : Entries())
-            N += E.Name == Name;
-        return N;
+        size_t n = 0;
+        for (const auto& e : Entries())
+            n += e.Name == Name;
+        return n;
     }
 
     bool WaitFor(const std::string& Name, size_t Times = 1) const {
@@ -97,16 +97,16 @@ public:
     }
 
     void Clear() {
-        std::lock_guard Lock(FMutex);
-        FEntries.clear();
+        std::lock_guard lock(Mutex);
+        EntryLog.clear();
     }
 
-    size_t BlocksHandedOver() const { return FNext.load(); }
-    const std::vector<std::vector<uint8_t>>& Blocks() const { return FBlocks; }
+    size_t BlocksHandedOver() const { return NextBlock.load(); }
+    const std::vector<std::vector<uint8_t>>& Blocks() const { return BlockList; }
 
 private:
-    mutable std::mutex FMutex;
-    std::vector<TEntry> FEntries;
-    std::vector<std::vector<uint8_t>> FBlocks;
-    std::atomic<size_t> FNext{0};
+    mutable std::mutex Mutex;
+    std::vector<TEntry> EntryLog;
+    std::vector<std::vector<uint8_t>> BlockList;
+    std::atomic<size_t> NextBlock{0};
 };
