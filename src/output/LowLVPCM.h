@@ -94,7 +94,7 @@ protected:
     void WakeForTerminate() override;
 
 private:
-    std::function<void(const std::string&)> ReportError;
+    std::function<void(const std::string&)> ReportFailure;
     std::mutex Mutex;
     std::condition_variable Wake;
     unsigned PendingWakes = 0;
@@ -147,7 +147,7 @@ private:
         std::atomic<uint8_t> State{ssNone};
     };
 
-    void RunCommand();
+    void CarryOutCommand();
     void StartPlayback();
     void StopPlayback();
     void EmptyMailbox() { Mailbox.store(cmdNone, std::memory_order_release); }
@@ -160,7 +160,7 @@ private:
     void QueueSlot(TSlot& Slot);
     void Recover(const std::string& Message);
     void Fire(const TNotifyEvent& Event);
-    void ReportError(const std::string& Message);
+    void ReportFailure(const std::string& Message);
     uint16_t N() const { return Settings.NumOfBuffers; }
 
     std::unique_ptr<TWaveOutDevice> Device;

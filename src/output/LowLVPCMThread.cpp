@@ -25,7 +25,7 @@ constexpr auto CommandCheckPeriod = std::chrono::milliseconds(50);
 TLowLVPCMThread::TLowLVPCMThread(std::unique_ptr<TWaveOutDevice> OutputDevice)
     : Device(std::move(OutputDevice)) {
     EndThread = std::make_unique<TOnPlayEndThread>(
-        [this](const std::string& Message) { ReportError(Message); });
+        [this](const std::string& Message) { ReportFailure(Message); });
     Start(2);
 }
 
@@ -77,7 +77,7 @@ void TLowLVPCMThread::Execute() {
     while (!Terminated()) {
         CatchToMessage(
             [this] {
-                RunCommand();
+                CarryOutCommand();
                 if (State() == stPlaying) ServiceDone();
             },
             [this](const std::string& Message) { Recover(Message); });
@@ -85,7 +85,7 @@ void TLowLVPCMThread::Execute() {
     }
 }
 
-void TLowLVPCMThread::RunCommand() {
+void TLowLVPCMThread::CarryOutCommand() {
     const uint8_t command = Mailbox.load(std::memory_order_acquire);
     const TState now = State();
     switch (command) {
@@ -329,7 +329,7 @@ void TLowLVPCMThread::Recover(const std::string& Message) {
     SetState(stStopped);
     if (StartResult.load(std::memory_order_relaxed) == TStartResult::None)
         StartResult.store(TStartResult::Failed, std::memory_order_relaxed);
-    ReportError(Message);
+    ReportFailure(Message);
     EmptyMailbox();
     if (wasPlaying && deviceOpen) Fire(onPlayStop);
 }
@@ -338,10 +338,10 @@ void TLowLVPCMThread::Fire(const TNotifyEvent& Event) {
     // Runs after the caller has been released, so a failure here is only reported.
     if (!Event) return;
     CatchToMessage([&] { Event(this); },
-                   [this](const std::string& Message) { ReportError(Message); });
+                   [this](const std::string& Message) { ReportFailure(Message); });
 }
 
-void TLowLVPCMThread::ReportError(const std::string& Message) {
+void TLowLVPCMThread::ReportFailure(const std::string& Message) {
     TErrorNotify notify;
     {
         std::lock_guard lock(ErrorMutex);

@@ -1,7 +1,7 @@
 #include "output/LowLVPCM.h"
 
 TOnPlayEndThread::TOnPlayEndThread(std::function<void(const std::string&)> Report)
-    : ReportError(std::move(Report)) {
+    : ReportFailure(std::move(Report)) {
     Start();
 }
 
@@ -41,6 +41,6 @@ void TOnPlayEndThread::Execute() {
             onPlayEnd = Handlers.OnPlayEnd;
         }
         if (!onPlayEnd) continue;
-        CatchToMessage([&] { onPlayEnd(this); }, ReportError);
+        CatchToMessage([&] { onPlayEnd(this); }, ReportFailure);
     }
 }
