@@ -1,13 +1,12 @@
 // Track rendering and editing on a track of 10,000 clips, and undo/redo of 1,000 groups.
+#include "WavFixture.h"
 #include "audio/UOnsetu.h"
+#include "edit/CoreUnits.h"
 #include "edit/EditHistory.h"
 #include "edit/UPart.h"
 #include <benchmark/benchmark.h>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -21,41 +20,12 @@ Extended Steps(int64_t n) {
 // One 5-second 44,100 Hz 16-bit stereo file that every clip plays a piece of.
 class BenchSource {
 public:
-    BenchSource() {
-        Unit = std::make_unique<TClipUnitScope>();
-        Path = (std::filesystem::temp_directory_path() /
-                ("sorvane-bench-edit-" + std::to_string(getpid()) + ".wav"))
-                   .string();
-        const uint32_t frames = 5 * 44100, data = frames * 4;
-        std::vector<uint8_t> bytes(44 + data);
-        auto put = [&](size_t at, uint32_t v, int n) {
-            for (int i = 0; i < n; ++i)
-                bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
-        };
-        std::copy_n("RIFF", 4, bytes.begin());
-        put(4, 36 + data, 4);
-        std::copy_n("WAVEfmt ", 8, bytes.begin() + 8);
-        put(16, 16, 4);
-        put(20, 1, 2);
-        put(22, 2, 2);
-        put(24, 44100, 4);
-        put(28, 44100 * 4, 4);
-        put(32, 4, 2);
-        put(34, 16, 2);
-        std::copy_n("data", 4, bytes.begin() + 36);
-        put(40, data, 4);
-        for (uint32_t i = 0; i < frames * 2; ++i)
-            put(44 + 2 * i, (i * 7919u) & 0xFFFF, 2);
-        std::ofstream(Path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        Source = FindOrOpenSource(Path);
-    }
-    ~BenchSource() {
-        Unit.reset();
-        std::filesystem::remove(Path);
-    }
-    std::unique_ptr<TClipUnitScope> Unit;
+    BenchSource()
+        : Path(Files.Write("edit.wav",
+                           testwav::Canonical(2, 44100, 16, testwav::Pattern(2, 16, 5 * 44100)))),
+          Source(FindOrOpenSource(Path)) {}
+    testwav::TempDir Files;
+    TCoreUnits Units;
     std::string Path;
     TWavStream* Source = nullptr;
 };

@@ -1,12 +1,13 @@
 #include "audio/Errors.h"
+#include "audio/AudioTexts.h"
 
 EFOpenError::EFOpenError(const std::string& FileName)
-    : std::runtime_error("ファイル " + FileName + " は開けません") {}
+    : std::runtime_error(CannotOpenFileText(FileName)) {}
 
 EConvertError EConvertError::NotAFloat(const std::string& Text) {
-    return EConvertError("'" + Text + "' は浮動小数点数ではありません");
+    return EConvertError(NotAFloatText(Text));
 }
 
 EConvertError EConvertError::NotAnInteger(const std::string& Text) {
-    return EConvertError("'" + Text + "' は数値ではありません");
+    return EConvertError(NotAnIntegerText(Text));
 }

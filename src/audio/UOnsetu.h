@@ -58,6 +58,7 @@ public:
     void FromText(const std::string& Record);
 
     // Writes a span of the clip into Buffer in Target's format, with volume and balance.
+    // Thread: the sound worker and the GUI thread; the clip is read only, its source locked.
     Extended Render(uint8_t* Buffer, const TWavFmt& Target, Extended Offset, Extended Len);
     void Draw(TCanvas& Canvas, TRect Rect, Extended Offset, uint8_t WaveHeight,
               uint8_t VolumeBottom, uint8_t BalanceBottom, uint8_t LaneHeight);

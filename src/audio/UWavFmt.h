@@ -4,7 +4,7 @@
 
 // The 18-byte PCM format record as it stands in a WAV file, little-endian, no padding.
 #pragma pack(push, 1)
-struct WaveFormatEx {
+struct TWaveFormatRecord {
     uint16_t wFormatTag;
     uint16_t nChannels;
     uint32_t nSamplesPerSec;
@@ -14,7 +14,7 @@ struct WaveFormatEx {
     uint16_t cbSize;
 };
 #pragma pack(pop)
-static_assert(sizeof(WaveFormatEx) == 18);
+static_assert(sizeof(TWaveFormatRecord) == 18);
 
 // One PCM format. Stores any values unchecked; the derived fields follow the settable ones.
 class TWavFmt {
@@ -34,13 +34,13 @@ public:
     // Writes channels, then rate, then width of Other through the setters.
     void Assign(const TWavFmt& Other);
 
-    const WaveFormatEx& Record() const { return Rec; }
+    const TWaveFormatRecord& Record() const { return Rec; }
     // The record in file byte order (little-endian), whatever the host.
     void WriteRecord(uint8_t* Dest) const;
 
 private:
     void UpdateDerived();
-    WaveFormatEx Rec{};
+    TWaveFormatRecord Rec{};
 };
 
 // A format of the given channels, rate and width, set in that order.

@@ -1,4 +1,5 @@
 #include "audio/WaveStreem.h"
+#include "audio/AudioTexts.h"
 #include "audio/Errors.h"
 #include "audio/Grov.h"
 #include <algorithm>
@@ -8,9 +9,6 @@
 #include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
-
-const char* const MsgNotWave = "このファイルはWAVEファイルではありません.";
-const char* const MsgUnsupportedFmt = "この形式のファイルには対応しておりません.";
 
 namespace {
 TWarningHandler& WarningHandler() {
@@ -30,7 +28,7 @@ bool IdIs(const uint8_t* p, const char* id) {
 // What the header walk found, or why it refused the file.
 struct ParsedHeader {
     const char* Refusal = nullptr;
-    WaveFormatEx Format{};
+    TWaveFormatRecord Format{};
     uint64_t DataOffset = 0;
     uint32_t DataSize = 0;
 };
@@ -88,7 +86,7 @@ ParsedHeader ParseHeader(const TFileHandle& File, uint64_t FileSize) {
 }
 
 // PCM, one or two channels of 8 or 16 bits, at least 4000 Hz.
-bool SupportedFormat(const WaveFormatEx& f) {
+bool SupportedFormat(const TWaveFormatRecord& f) {
     return f.wFormatTag == 1 && f.nChannels >= 1 && f.nChannels <= 2 && f.nSamplesPerSec >= 4000 &&
            (f.wBitsPerSample == 8 || f.wBitsPerSample == 16);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "audio/AudioTexts.h"
 #include "audio/Extended.h"
 #include "audio/UWavFmt.h"
 #include <cstdint>
@@ -11,9 +12,6 @@
 
 constexpr uint32_t InitialReadBufferSize = 1764000; // ten seconds of 44,100 Hz 16-bit stereo
 
-extern const char* const MsgNotWave; // "このファイルはWAVEファイルではありません."
-extern const char* const MsgUnsupportedFmt; // "この形式のファイルには対応しておりません."
-
 // Where Open's refusals go. The application sets it to show the toolkit's warning box;
 // audio/ itself opens no window. Without a handler the text goes to standard error.
 using TWarningHandler = std::function<void(const std::string& Message)>;
@@ -24,7 +22,7 @@ void ShowOpenWarning(const std::string& Message);
 class TFileHandle {
 public:
     TFileHandle() = default;
-    explicit TFileHandle(int Fd) : Fd(Fd) {}
+    explicit TFileHandle(int Handle) : Fd(Handle) {}
     TFileHandle(TFileHandle&& Other) noexcept : Fd(Other.Release()) {}
     TFileHandle& operator=(TFileHandle&& Other) noexcept;
     ~TFileHandle();
@@ -67,6 +65,7 @@ public:
     Extended ByteToSec(uint32_t b) const;
 
     // Reads a span of the source converted into Target; returns the seconds read.
+    // Thread: GUI and sound worker at once; reads of one source take turns on ReadLock.
     Extended ReadSpan(uint8_t* Buffer, const TWavFmt& Target, Extended Start, Extended Len);
 
     // Whether Path names the very file this source holds (same device and inode), so that
@@ -74,7 +73,9 @@ public:
     bool IsSameFile(const std::string& Path) const;
 
 private:
-    std::mutex ReadLock; // one read of this source at a time (GUI thread and sound worker)
+    // Protects ReadBuffer, ReadBufferSize and the file position: one read of this source at a
+    // time (GUI thread and sound worker).
+    std::mutex ReadLock;
     dev_t FileDevice = 0;
     ino_t FileInode = 0;
 };

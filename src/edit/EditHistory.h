@@ -1,21 +1,13 @@
 #pragma once
 // A document's linear edit history: the INS and DEL lines its tracks write, the group marks
 // of its commands, and the cursor that separates what is in effect from what was undone.
+#include "edit/EditTexts.h"
 #include "edit/UPart.h"
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-
-// Group marks of the edit commands.
-inline constexpr std::string_view MarkSplit = "-,分割";
-inline constexpr std::string_view MarkDelete = "-,削除";
-inline constexpr std::string_view MarkClear = "-,クリア";
-inline constexpr std::string_view MarkOverwrite = "-,上書き";
-inline constexpr std::string_view MarkInsert = "-,挿入";
-inline constexpr std::string_view MarkVolume = "-,音量";
-inline constexpr std::string_view MarkBalance = "-,左右";
 
 // The document's tracks, indexed by their TrackIndex.
 using TTrackSpan = std::span<const std::unique_ptr<TPart>>;

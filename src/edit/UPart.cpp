@@ -1,14 +1,13 @@
 // Track editing: the two recorded primitives and the edits built from them.
 #include "edit/UPart.h"
 #include "audio/Errors.h"
+#include "edit/EditTexts.h"
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
 
-EListError::EListError(int64_t Index)
-    : std::out_of_range("リストのインデックスが範囲を超えています (" + std::to_string(Index) +
-                        ")") {}
+EListError::EListError(int64_t Index) : std::out_of_range(ListIndexOutOfRangeText(Index)) {}
 
 std::unique_ptr<TOnsetu> CopyClip(const TOnsetu& Clip) {
     auto copy = std::make_unique<TOnsetu>();
@@ -27,8 +26,7 @@ int64_t TruncShare(Extended x) {
 }
 } // namespace
 
-TPart::TPart(int32_t TrackIndex, THistoryList* History)
-    : History(History), TrackIndex(TrackIndex) {}
+TPart::TPart(int32_t Index, THistoryList* HistoryList) : History(HistoryList), TrackIndex(Index) {}
 
 TPart::~TPart() {
     try {

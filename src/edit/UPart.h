@@ -41,7 +41,7 @@ constexpr int32_t DragNoValue = -9999;
 class TPart {
 public:
     // A track with no history list records nothing (scratch tracks, clipboard entries).
-    TPart(int32_t TrackIndex, THistoryList* History);
+    TPart(int32_t Index, THistoryList* HistoryList);
     // Records the removal of every clip (last first) before the clips go.
     ~TPart();
     TPart(const TPart&) = delete;
@@ -69,6 +69,7 @@ public:
     void RemoveClip(int32_t Index, bool Record);
     void UpdateLength();
 
+    // Thread: GUI and sound worker at once; each thread walks from its own cached start.
     TLocation Locate(Extended Time) const;
     int32_t SplitAt(Extended Time);
     void DeleteRange(Extended Start, Extended Len);
@@ -79,6 +80,8 @@ public:
     void Clear();
     void CopyFrom(const TPart* Other);
     bool UsesFile(const std::string& FileName) const;
+    // Thread: the sound worker while playing, the GUI thread otherwise (view, saving); the
+    // clips must not change meanwhile: edits stop playback first.
     Extended RenderSpan(uint8_t* Buffer, const TWavFmt& Fmt, Extended Time, Extended Len);
     void SetScale(Extended Scale);
 
@@ -107,7 +110,7 @@ private:
         int32_t Index = 0;
     };
     static constexpr size_t LocateSlotCount = 4;
-    mutable std::mutex LocateLock;
+    mutable std::mutex LocateLock; // protects LocateSlots and NextEvicted
     mutable std::array<TLocateSlot, LocateSlotCount> LocateSlots{};
     mutable size_t NextEvicted = 0;
 

@@ -99,6 +99,13 @@ void WriteFile(const std::string& Path, const Bytes& Contents) {
     if (!f) throw std::runtime_error("cannot write " + Path);
 }
 
+void WriteSparse(const std::string& Path, uint16_t Channels, uint32_t Rate, uint16_t Bits,
+                 uint32_t DataSize) {
+    const Bytes header = Riff({FmtChunk(Channels, Rate, Bits), Data({}, DataSize)});
+    WriteFile(Path, header);
+    std::filesystem::resize_file(Path, header.size() + uint64_t{DataSize});
+}
+
 std::string TempDir::Write(const std::string& Name, const Bytes& Contents) const {
     const std::string p = Path(Name);
     WriteFile(p, Contents);

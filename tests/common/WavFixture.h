@@ -39,6 +39,10 @@ Bytes Pattern(uint16_t Channels, uint16_t Bits, uint32_t Frames, uint32_t Seed =
 
 // Writes Contents to Path, replacing any file there.
 void WriteFile(const std::string& Path, const Bytes& Contents);
+// A canonical file whose DataSize bytes of sound are a hole in the file, so that a file of
+// gigabytes costs no disk.
+void WriteSparse(const std::string& Path, uint16_t Channels, uint32_t Rate, uint16_t Bits,
+                 uint32_t DataSize);
 
 // A temporary folder removed with everything in it when the object goes.
 class TempDir {

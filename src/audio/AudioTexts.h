@@ -1,0 +1,20 @@
+#pragma once
+// Every text of the audio layer that reaches the user.
+#include <string>
+
+// Open's refusals, shown as warnings.
+inline constexpr const char* MsgNotWave = "このファイルはWAVEファイルではありません.";
+inline constexpr const char* MsgUnsupportedFmt = "この形式のファイルには対応しておりません.";
+
+// A file that exists but cannot be read.
+inline std::string CannotOpenFileText(const std::string& FileName) {
+    return "ファイル " + FileName + " は開けません";
+}
+
+// A clip record field that is not a number.
+inline std::string NotAFloatText(const std::string& Text) {
+    return "'" + Text + "' は浮動小数点数ではありません";
+}
+inline std::string NotAnIntegerText(const std::string& Text) {
+    return "'" + Text + "' は数値ではありません";
+}
