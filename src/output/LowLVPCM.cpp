@@ -1,6 +1,7 @@
 #include "output/LowLVPCM.h"
 
 #include "output/AlsaWaveOut.h"
+#include "output/OutputTexts.h"
 
 TLowLVPCM::TLowLVPCM(std::unique_ptr<TWaveOutDevice> Device) {
     if (!Device) Device = std::make_unique<TAlsaWaveOut>();
@@ -16,28 +17,28 @@ TLowLVPCM::~TLowLVPCM() {
 }
 
 void TLowLVPCM::SetnChannels(uint16_t Value) {
-    if (Value < 1 || Value > 2) throw EPropertyError("nChannel が範囲外です");
+    if (Value < 1 || Value > 2) throw EPropertyError(LowLVPCMText::ChannelsOutOfRange);
     Settings.nChannels = Value;
 }
 
 void TLowLVPCM::SetnSamplesPerSec(uint32_t Value) {
-    if (Value < 1 || Value > 65535) throw EPropertyError("nSamplesPerSec が範囲外です");
+    if (Value < 1 || Value > 65535) throw EPropertyError(LowLVPCMText::RateOutOfRange);
     Settings.nSamplesPerSec = Value;
 }
 
 void TLowLVPCM::SetwBitsPerSample(uint16_t Value) {
-    if (Value != 8 && Value != 16) throw EPropertyError("wBitsPerSample が範囲外です");
+    if (Value != 8 && Value != 16) throw EPropertyError(LowLVPCMText::BitsOutOfRange);
     Settings.wBitsPerSample = Value;
 }
 
 void TLowLVPCM::SetBufferSize(uint32_t Value) {
-    if (Value < 1) throw EPropertyError("BufferSize が範囲外です");
+    if (Value < 1) throw EPropertyError(LowLVPCMText::BufferSizeOutOfRange);
     Settings.BufferSize = Value;
 }
 
 void TLowLVPCM::SetNumOfBuffers(uint16_t Value) {
     // One slot of the table stays unused.
-    if (Value < 1 || Value > 1023) throw EPropertyError("NumOfBuffers が範囲外です");
+    if (Value < 1 || Value > 1023) throw EPropertyError(LowLVPCMText::NumOfBuffersOutOfRange);
     Settings.NumOfBuffers = Value;
 }
 

@@ -1,4 +1,8 @@
-#include "output/LowLVPCM.h"
+#include "output/LowLVPCMThread.h"
+
+#include "output/CatchToMessage.h"
+#include "output/OutputErrors.h"
+#include "output/OutputTexts.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,8 @@
-#include "output/LowLVPCM.h"
+#include "output/OnPlayEndThread.h"
 
-TOnPlayEndThread::TOnPlayEndThread(std::function<void(const std::string&)> Report)
-    : ReportFailure(std::move(Report)) {
+#include "output/CatchToMessage.h"
+
+TOnPlayEndThread::TOnPlayEndThread(TErrorNotify Report) : ReportFailure(std::move(Report)) {
     Start();
 }
 

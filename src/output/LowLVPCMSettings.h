@@ -1,0 +1,11 @@
+#pragma once
+#include <cstdint>
+
+// The component's format and buffer properties, as the worker takes a copy of them at Play.
+struct TLowLVPCMSettings {
+    uint16_t nChannels = 1;
+    uint32_t nSamplesPerSec = 22050;
+    uint16_t wBitsPerSample = 8;
+    uint32_t BufferSize = 4096;
+    uint16_t NumOfBuffers = 4;
+};
