@@ -1,7 +1,7 @@
 // Worker cost while playing through a device that plays in real time: 10 s of
 // 44,100 Hz 16-bit stereo in 16 buffers of 2,048 bytes (the worker polls every 5 ms).
+#include "TestWaveOut.h"
 #include "output/LowLVPCM.h"
-#include "output/TestWaveOut.h"
 
 #include <benchmark/benchmark.h>
 #include <pthread.h>

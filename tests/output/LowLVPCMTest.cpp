@@ -1,6 +1,6 @@
 #include "output/LowLVPCM.h"
 #include "OutputTestSupport.h"
-#include "output/TestWaveOut.h"
+#include "TestWaveOut.h"
 
 #include <gtest/gtest.h>
 

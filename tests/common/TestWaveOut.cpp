@@ -1,4 +1,4 @@
-#include "output/TestWaveOut.h"
+#include "TestWaveOut.h"
 
 #include <algorithm>
 
