@@ -2,11 +2,17 @@
 
 #include "output/AlsaWaveOut.h"
 #include "output/OutputTexts.h"
+#include "output/OutputUserHooks.h"
+
+#include <utility>
 
 TLowLVPCM::TLowLVPCM(std::unique_ptr<TWaveOutDevice> Device) {
     if (!Device) Device = std::make_unique<TAlsaWaveOut>();
     WorkerThread = std::make_unique<TLowLVPCMThread>(std::move(Device));
     WorkerThread->SetDeviceID(WAVE_MAPPER);
+    TOutputUserHooks hooks = OutputUserHooks();
+    OnDeviceUnavailable = std::move(hooks.DeviceUnavailable);
+    WorkerThread->SetOnError(std::move(hooks.WorkerError));
 }
 
 TLowLVPCM::~TLowLVPCM() {

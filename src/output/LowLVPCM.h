@@ -37,8 +37,9 @@ public:
     TNotifyEvent OnPlayStop;
     TNotifyEvent OnPlayEnd;
 
-    // Application notifications. OnDeviceUnavailable runs on the thread that called Play,
-    // before Play returns, when the device refused to open.
+    // Application notifications, set at construction from the process's output user hooks
+    // (OutputUserHooks.h). OnDeviceUnavailable runs on the thread that called Play, before
+    // Play returns, when the device refused to open.
     TMessageBoxNotify OnDeviceUnavailable;
     // Failures on the worker or the end thread, reported once each, on that thread.
     void SetOnWorkerError(TErrorNotify Notify);
