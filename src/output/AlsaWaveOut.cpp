@@ -137,7 +137,7 @@ MMRESULT TAlsaWaveOut::Restart() {
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT TAlsaWaveOut::Reset() {
+MMRESULT TAlsaWaveOut::Reset() noexcept {
     std::lock_guard lock(Mutex);
     if (!Pcm) return MMSYSERR_INVALHANDLE;
     const int err = snd_pcm_drop(Pcm);
@@ -146,7 +146,7 @@ MMRESULT TAlsaWaveOut::Reset() {
     return err < 0 ? MMSYSERR_ERROR : MMSYSERR_NOERROR;
 }
 
-MMRESULT TAlsaWaveOut::Close() {
+MMRESULT TAlsaWaveOut::Close() noexcept {
     {
         std::lock_guard lock(Mutex);
         if (!Pcm) return MMSYSERR_INVALHANDLE;
@@ -229,7 +229,7 @@ bool TAlsaWaveOut::RecoverFrom(snd_pcm_sframes_t Error) {
     return snd_pcm_recover(Pcm, static_cast<int>(Error), 1) >= 0;
 }
 
-void TAlsaWaveOut::DropAll() {
+void TAlsaWaveOut::DropAll() noexcept {
     for (const TQueued& queued : Queue)
         MarkDone(*queued.Header);
     Queue.clear();

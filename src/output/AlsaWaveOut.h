@@ -31,8 +31,8 @@ public:
     MMRESULT Write(WAVEHDR& Hdr) override;
     MMRESULT Pause() override;
     MMRESULT Restart() override;
-    MMRESULT Reset() override;
-    MMRESULT Close() override;
+    MMRESULT Reset() noexcept override;
+    MMRESULT Close() noexcept override;
 
     // Underruns met and recovered since the device was made.
     uint64_t Underruns() const { return UnderrunCount.load(std::memory_order_relaxed); }
@@ -54,13 +54,15 @@ private:
     void Underrun();
     // An error of a write or an avail query: false when ALSA cannot recover from it.
     bool RecoverFrom(snd_pcm_sframes_t Error);
-    void DropAll();
+    void DropAll() noexcept;
 
     std::string FixedName;
     snd_pcm_t* Pcm = nullptr;
     uint32_t FrameBytes = 1;
     std::chrono::microseconds PollPeriod{5000};
     std::thread Feeder;
+    // Protects every use of Pcm while the feeder runs, and every field below: the worker
+    // (Write, Pause, Restart, Reset, Close) and the feeder both use them.
     std::mutex Mutex;
     std::condition_variable Wake;
     bool Quit = false;

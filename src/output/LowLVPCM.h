@@ -28,13 +28,19 @@ public:
     void SetBufferSize(uint32_t Value);
     uint16_t NumOfBuffers() const { return Settings.NumOfBuffers; }
     void SetNumOfBuffers(uint16_t Value);
+    // Thread: any, like DeviceID and SetDeviceID.
     int32_t lhWaveOut() const;
     uint32_t DeviceID() const;
     void SetDeviceID(uint32_t Value);
 
+    // Handlers, set while Stopped; Play hands copies to the worker. A handler on the worker
+    // may call Write only: a command from there would wait for the worker itself.
+    // Thread: the worker, once per free buffer; it answers with exactly one Write.
     TNotifyEvent OnBufferEmpty;
+    // Thread: the worker, after the caller of Play or Stop has been released.
     TNotifyEvent OnPlayStart;
     TNotifyEvent OnPlayStop;
+    // Thread: the end thread, after OnPlayStop at a natural end only.
     TNotifyEvent OnPlayEnd;
 
     // Application notifications, set at construction from the process's output user hooks
@@ -42,13 +48,17 @@ public:
     // Play returns, when the device refused to open.
     TMessageBoxNotify OnDeviceUnavailable;
     // Failures on the worker or the end thread, reported once each, on that thread.
+    // Thread: any.
     void SetOnWorkerError(TErrorNotify Notify);
 
+    // Thread: any but the worker; each returns once the worker has taken the command.
     void Play();
-    void Write(const void* Data, uint32_t Length);
     void Stop();
     void TogglePause();
     void Resume();
+    // Hands over one block (null or empty: the end of data); the bytes are copied at once.
+    // Thread: the worker, inside OnBufferEmpty.
+    void Write(const void* Data, uint32_t Length);
 
     TLowLVPCMThread* Worker() { return WorkerThread.get(); }
 

@@ -1,10 +1,55 @@
 #include "output/LowLVPCMThread.h"
 
+// The worker's commands, carried out one per loop pass; "ignored" empties the mailbox only.
+//
+//   command      | Stopped                  | Playing                    | Paused
+//   -------------+--------------------------+----------------------------+--------------------
+//   Start        | open, ask for the first  | ignored                    | ignored
+//                | blocks, queue them;      |                            |
+//                | Playing, then OnPlayStart|                            |
+//                | (open refused: Stopped)  |                            |
+//   Stop         | ignored                  | close; Stopped; OnPlayStop | as in Playing
+//   TogglePause  | ignored                  | becomes Pause              | becomes Restart
+//   Pause        | ignored                  | device pause; Paused       | ignored
+//   Restart      | ignored                  | ignored                    | device restart; Playing
+//
+// A failure on the worker (a throwing handler, a device that cannot be reset, closed or
+// used) closes the device, leaves the state Stopped, is reported once and empties the
+// mailbox, so a waiting caller is released (Recover).
+//
+// Fields shared across threads ("worker" is this thread, "caller" any thread that calls
+// SendCommand, Configure or the getters, "end" the end thread, "device" the device's own):
+//
+//   field               | written by                  | read by         | synchronised by
+//   --------------------+-----------------------------+-----------------+----------------------
+//   Mailbox             | caller (empty -> command),  | caller, worker  | atomic, acq_rel
+//                       | worker (empties, or turns   |                 |
+//                       | TogglePause into Pause or   |                 |
+//                       | Restart)                    |                 |
+//   Settings, Handlers  | caller in Configure, while  | worker          | the release store of
+//                       | the worker is Stopped and   |                 | Start in Mailbox and
+//                       | the mailbox empty           |                 | its acquire load
+//   StartResult         | caller (None), worker       | caller after    | ordered by Mailbox
+//                       |                             | its command     |
+//   PlayState           | worker                      | any             | atomic, acq/rel
+//   CurrentHandle       | worker at open and close    | any (lhWaveOut) | atomic, acq/rel
+//   DeviceNumber        | any (SetDeviceID)           | worker at open  | atomic, relaxed
+//   PollMs              | worker at Start             | any             | atomic, relaxed
+//   OnError             | any (SetOnError)            | worker, end     | ErrorMutex
+//   WAVEHDR::dwFlags    | worker, device              | worker, device  | atomic; the device
+//                       |                             |                 | marks done (release)
+//   EndThread's handlers| worker (SetHandlers)        | end             | the end thread's mutex
+//
+// Everything else (slots, indexes, pool, end-of-data flag) belongs to the worker: PutBlock
+// runs on it, inside OnBufferEmpty. PoolMutex still keeps a block copy and the release of
+// the pool apart, since the destructor frees the pool from the owner's thread.
+
 #include "output/CatchToMessage.h"
 #include "output/OutputErrors.h"
 #include "output/OutputTexts.h"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -204,7 +249,7 @@ void TLowLVPCMThread::AllocatePool() {
     }
 }
 
-void TLowLVPCMThread::FreePool() {
+void TLowLVPCMThread::FreePool() noexcept {
     std::lock_guard lock(PoolMutex);
     for (TSlot& slot : Slots) {
         // WAVEHDR is trivially destructible apart from its atomic; nothing to run.
@@ -301,6 +346,7 @@ void TLowLVPCMThread::CloseDevice() {
 }
 
 void TLowLVPCMThread::PutBlock(const void* Data, uint32_t Length) {
+    assert(IsCurrentThread() && "Write is called from OnBufferEmpty, on the output worker");
     std::lock_guard lock(PoolMutex);
     TSlot& slot = Slots[WriteIndex];
     if (slot.State.load(std::memory_order_relaxed) != ssFree)
@@ -316,10 +362,15 @@ void TLowLVPCMThread::PutBlock(const void* Data, uint32_t Length) {
     if (N() > 1) WriteIndex = (WriteIndex + 1) % N();
 }
 
-void TLowLVPCMThread::Recover(const std::string& Message) {
+void TLowLVPCMThread::Recover(const std::string& Message) noexcept {
     // The worker stays usable: playback is closed, the failure reported once, and a caller
     // waiting for its command released.
-    const TNotifyEvent onPlayStop = Handlers.OnPlayStop;
+    TNotifyEvent onPlayStop;
+    try {
+        onPlayStop = Handlers.OnPlayStop;
+    } catch (...) {
+        // Without a copy there is no OnPlayStop to fire; the rest still has to happen.
+    }
     const bool wasPlaying = State() != stStopped;
     const bool deviceOpen = DeviceHandle() != 0;
     if (deviceOpen) {
@@ -338,22 +389,21 @@ void TLowLVPCMThread::Recover(const std::string& Message) {
     if (wasPlaying && deviceOpen) Fire(onPlayStop);
 }
 
-void TLowLVPCMThread::Fire(const TNotifyEvent& Event) {
+void TLowLVPCMThread::Fire(const TNotifyEvent& Event) noexcept {
     // Runs after the caller has been released, so a failure here is only reported.
     if (!Event) return;
     CatchToMessage([&] { Event(this); },
                    [this](const std::string& Message) { ReportFailure(Message); });
 }
 
-void TLowLVPCMThread::ReportFailure(const std::string& Message) {
-    TErrorNotify notify;
-    {
-        std::lock_guard lock(ErrorMutex);
-        notify = OnError;
-    }
-    if (!notify) return;
+void TLowLVPCMThread::ReportFailure(const std::string& Message) noexcept {
     try {
-        notify(Message);
+        TErrorNotify notify;
+        {
+            std::lock_guard lock(ErrorMutex);
+            notify = OnError;
+        }
+        if (notify) notify(Message);
     } catch (...) {
         // A notification that fails has nowhere else to go.
     }

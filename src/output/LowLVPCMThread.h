@@ -34,18 +34,23 @@ public:
     explicit TLowLVPCMThread(std::unique_ptr<TWaveOutDevice> OutputDevice);
     ~TLowLVPCMThread() override;
 
-    // Caller side (any thread but this one).
+    // Posts a command and waits until the worker has taken it.
+    // Thread: any but the worker (from the worker it throws std::logic_error).
     void SendCommand(TCommand Command);
     // Stop, take the copies, Start. Tells how the Start went.
+    // Thread: any but the worker.
     TStartResult Configure(const TLowLVPCMSettings& NewSettings,
                            const TLowLVPCMHandlers& NewHandlers);
+    // The work of TLowLVPCM::Write. Thread: the worker, inside OnBufferEmpty (asserted).
     void PutBlock(const void* Data, uint32_t Length);
 
+    // Thread: any, for the getters and SetDeviceID below.
     int32_t DeviceHandle() const { return CurrentHandle.load(std::memory_order_acquire); }
     uint32_t DeviceID() const { return DeviceNumber.load(std::memory_order_relaxed); }
     void SetDeviceID(uint32_t Value) { DeviceNumber.store(Value, std::memory_order_relaxed); }
     TState State() const { return PlayState.load(std::memory_order_acquire); }
     uint32_t PollInterval() const { return PollMs.load(std::memory_order_relaxed); }
+    // Thread: any; the notification runs on the worker or the end thread.
     void SetOnError(TErrorNotify Notify);
 
 protected:
@@ -63,17 +68,19 @@ private:
     void CarryOutCommand();
     void StartPlayback();
     void StopPlayback();
-    void EmptyMailbox() { Mailbox.store(cmdNone, std::memory_order_release); }
-    void SetState(TState NewState) { PlayState.store(NewState, std::memory_order_release); }
+    void EmptyMailbox() noexcept { Mailbox.store(cmdNone, std::memory_order_release); }
+    void SetState(TState NewState) noexcept {
+        PlayState.store(NewState, std::memory_order_release);
+    }
     void AllocatePool();
-    void FreePool();
+    void FreePool() noexcept;
     bool OpenDevice();
     void ServiceDone();
     void CloseDevice();
     void QueueSlot(TSlot& Slot);
-    void Recover(const std::string& Message);
-    void Fire(const TNotifyEvent& Event);
-    void ReportFailure(const std::string& Message);
+    void Recover(const std::string& Message) noexcept;
+    void Fire(const TNotifyEvent& Event) noexcept;
+    void ReportFailure(const std::string& Message) noexcept;
     uint16_t N() const { return Settings.NumOfBuffers; }
 
     std::unique_ptr<TWaveOutDevice> Device;
@@ -89,8 +96,10 @@ private:
     uint32_t WriteIndex = 0;
     uint32_t ReadIndex = 0;
     std::unique_ptr<TMemoryPool> Pool;
+    // Protects Pool against its release while PutBlock copies a block into it.
     std::mutex PoolMutex;
     std::atomic<uint32_t> PollMs{100};
+    // Protects OnError, set from any thread and read by the worker and the end thread.
     std::mutex ErrorMutex;
     TErrorNotify OnError;
     std::unique_ptr<TOnPlayEndThread> EndThread;

@@ -16,7 +16,7 @@ void TOnPlayEndThread::SetHandlers(const TLowLVPCMHandlers& NewHandlers) {
     Handlers = NewHandlers;
 }
 
-void TOnPlayEndThread::Resume() {
+void TOnPlayEndThread::Resume() noexcept {
     {
         std::lock_guard lock(Mutex);
         ++PendingWakes;
@@ -24,7 +24,7 @@ void TOnPlayEndThread::Resume() {
     Wake.notify_one();
 }
 
-void TOnPlayEndThread::WakeForTerminate() {
+void TOnPlayEndThread::WakeForTerminate() noexcept {
     { std::lock_guard lock(Mutex); }
     Wake.notify_one();
 }

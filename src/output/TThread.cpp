@@ -27,7 +27,7 @@ void TThread::Run(int PriorityStepsAboveNormal) {
     ExecuteReturned.store(true, std::memory_order_release);
 }
 
-void TThread::Terminate() {
+void TThread::Terminate() noexcept {
     {
         std::lock_guard lock(SleepMutex);
         TerminateRequested.store(true, std::memory_order_release);

@@ -15,7 +15,8 @@ public:
     TThread& operator=(const TThread&) = delete;
     virtual ~TThread();
 
-    void Terminate();
+    // Thread: any, as are the getters; WaitFor from any thread but this one.
+    void Terminate() noexcept;
     bool Terminated() const { return TerminateRequested.load(std::memory_order_acquire); }
     // Blocks until Execute has returned.
     void WaitFor();
@@ -31,7 +32,7 @@ protected:
     // Sleeps, but returns at once when Terminate is called. 0 just yields.
     void SleepFor(std::chrono::milliseconds Duration);
     // Called by Terminate so a thread waiting on its own condition can wake up.
-    virtual void WakeForTerminate() {}
+    virtual void WakeForTerminate() noexcept {}
 
 private:
     void Run(int PriorityStepsAboveNormal);
@@ -39,6 +40,8 @@ private:
     std::thread Thread;
     std::atomic<bool> TerminateRequested{false};
     std::atomic<bool> ExecuteReturned{false};
+    // Protects the terminate request against a SleepFor that is about to wait, so the wake-up
+    // is not lost.
     std::mutex SleepMutex;
     std::condition_variable SleepWake;
 };

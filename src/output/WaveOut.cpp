@@ -11,7 +11,7 @@ MMRESULT TWaveOutDevice::UnprepareHeader(WAVEHDR& Hdr) {
     return MMSYSERR_NOERROR;
 }
 
-void TWaveOutDevice::MarkDone(WAVEHDR& Hdr) {
+void TWaveOutDevice::MarkDone(WAVEHDR& Hdr) noexcept {
     uint32_t flags = Hdr.dwFlags.load(std::memory_order_relaxed);
     while (!Hdr.dwFlags.compare_exchange_weak(flags, (flags & ~WHDR_INQUEUE) | WHDR_DONE,
                                               std::memory_order_release,
@@ -19,7 +19,7 @@ void TWaveOutDevice::MarkDone(WAVEHDR& Hdr) {
     }
 }
 
-void TWaveOutDevice::MarkQueued(WAVEHDR& Hdr) {
+void TWaveOutDevice::MarkQueued(WAVEHDR& Hdr) noexcept {
     uint32_t flags = Hdr.dwFlags.load(std::memory_order_relaxed);
     while (!Hdr.dwFlags.compare_exchange_weak(flags, (flags & ~WHDR_DONE) | WHDR_INQUEUE,
                                               std::memory_order_acq_rel,

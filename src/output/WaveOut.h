@@ -58,6 +58,8 @@ struct WAVEHDR {
     uintptr_t reserved = 0;
 };
 
+// Thread: the worker calls every operation; an implementation may finish buffers (MarkDone)
+// on a thread of its own.
 class TWaveOutDevice {
 public:
     virtual ~TWaveOutDevice() = default;
@@ -75,12 +77,13 @@ public:
     virtual MMRESULT Restart() = 0;
     // Drops every queued buffer and marks it done. Whatever it returns, the device
     // holds no header afterwards, so the caller may free them.
-    virtual MMRESULT Reset() = 0;
+    virtual MMRESULT Reset() noexcept = 0;
     // Closes the device; like Reset, it lets go of every header whatever it returns.
-    virtual MMRESULT Close() = 0;
+    virtual MMRESULT Close() noexcept = 0;
 
 protected:
     // For implementations: hand a played (or dropped) buffer back to its owner.
-    static void MarkDone(WAVEHDR& Hdr);
-    static void MarkQueued(WAVEHDR& Hdr);
+    // Thread: any.
+    static void MarkDone(WAVEHDR& Hdr) noexcept;
+    static void MarkQueued(WAVEHDR& Hdr) noexcept;
 };

@@ -87,7 +87,7 @@ MMRESULT TTestWaveOut::Restart() {
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT TTestWaveOut::Reset() {
+MMRESULT TTestWaveOut::Reset() noexcept {
     std::lock_guard lock(Mutex);
     CallLog.push_back("Reset");
     // The headers are let go of whatever the answer, as the worker relies on.
@@ -99,7 +99,7 @@ MMRESULT TTestWaveOut::Reset() {
     return DeviceOpen ? ResetResult : MMSYSERR_INVALHANDLE;
 }
 
-MMRESULT TTestWaveOut::Close() {
+MMRESULT TTestWaveOut::Close() noexcept {
     std::lock_guard lock(Mutex);
     CallLog.push_back("Close");
     for (WAVEHDR* header : Queue)

@@ -13,6 +13,7 @@
 // A device for tests and measurements. In Manual pacing the test decides when buffers are
 // done (Complete); in RealTime pacing a clock thread plays each buffer for as long as its
 // sound lasts, back to back, as a sound card would.
+// Thread: every operation may be called from any thread.
 class TTestWaveOut final : public TWaveOutDevice {
 public:
     enum class TPacing { Manual, RealTime };
@@ -27,8 +28,8 @@ public:
     MMRESULT UnprepareHeader(WAVEHDR& Hdr) override;
     MMRESULT Pause() override;
     MMRESULT Restart() override;
-    MMRESULT Reset() override;
-    MMRESULT Close() override;
+    MMRESULT Reset() noexcept override;
+    MMRESULT Close() noexcept override;
 
     // What the next Open, Reset and Close answer.
     void SetOpenResult(MMRESULT Result);
@@ -59,6 +60,7 @@ private:
     void FinishFront(TClock::time_point When); // under Mutex
 
     const TPacing Pacing;
+    // Protects every field below: the worker, the clock thread and the test all use them.
     mutable std::mutex Mutex;
     std::condition_variable Wake;
     bool Quit = false;
