@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -15,7 +16,11 @@ constexpr int MaxRetries = 4;
 
 } // namespace
 
-TAlsaWaveOut::TAlsaWaveOut(std::string PcmName) : FixedName(std::move(PcmName)) {}
+std::string TAlsaFailure::Line() const {
+    return "sorvane: ALSA " + Call + " on \"" + Pcm + "\": " + Reason;
+}
+
+TAlsaWaveOut::TAlsaWaveOut(std::string Name) : FixedName(std::move(Name)) {}
 
 TAlsaWaveOut::~TAlsaWaveOut() {
     if (Pcm) Close();
@@ -33,13 +38,14 @@ MMRESULT TAlsaWaveOut::Open(uint32_t DeviceID, const WAVEFORMATEX& Format) {
         Format.nBlockAlign != Format.nChannels * Format.wBitsPerSample / 8)
         return WAVERR_BADFORMAT;
 
-    const std::string name = FixedName.empty() ? PcmNameFor(DeviceID) : FixedName;
+    PcmName = FixedName.empty() ? PcmNameFor(DeviceID) : FixedName;
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, name.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+    if (!Check(snd_pcm_open(&pcm, PcmName.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK),
+               "snd_pcm_open"))
         return MMSYSERR_BADDEVICEID;
     Pcm = pcm;
     if (!Configure(Format)) {
-        snd_pcm_close(Pcm);
+        Check(snd_pcm_close(Pcm), "snd_pcm_close");
         Pcm = nullptr;
         return WAVERR_BADFORMAT;
     }
@@ -57,38 +63,62 @@ MMRESULT TAlsaWaveOut::Open(uint32_t DeviceID, const WAVEFORMATEX& Format) {
 bool TAlsaWaveOut::Configure(const WAVEFORMATEX& Format) {
     snd_pcm_hw_params_t* hw;
     snd_pcm_hw_params_alloca(&hw);
-    if (snd_pcm_hw_params_any(Pcm, hw) < 0 ||
-        snd_pcm_hw_params_set_access(Pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
-        snd_pcm_hw_params_set_format(
-            Pcm, hw, Format.wBitsPerSample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE) < 0 ||
-        snd_pcm_hw_params_set_channels(Pcm, hw, Format.nChannels) < 0 ||
-        snd_pcm_hw_params_set_rate(Pcm, hw, Format.nSamplesPerSec, 0) < 0)
-        return false;
+    unsigned rate = Format.nSamplesPerSec;
     unsigned bufferTime = AlsaBufferMicros;
     unsigned periodTime = AlsaPeriodMicros;
-    int dir = 0;
-    (void)snd_pcm_hw_params_set_buffer_time_near(Pcm, hw, &bufferTime, &dir);
-    dir = 0;
-    (void)snd_pcm_hw_params_set_period_time_near(Pcm, hw, &periodTime, &dir);
-    if (snd_pcm_hw_params(Pcm, hw) < 0) return false;
+    int rateDir = 0;
+    int bufferDir = 0;
+    int periodDir = 0;
+    if (!Check(snd_pcm_hw_params_any(Pcm, hw), "snd_pcm_hw_params_any") ||
+        !Check(snd_pcm_hw_params_set_access(Pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED),
+               "snd_pcm_hw_params_set_access") ||
+        !Check(snd_pcm_hw_params_set_format(
+                   Pcm, hw, Format.wBitsPerSample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE),
+               "snd_pcm_hw_params_set_format") ||
+        !Check(snd_pcm_hw_params_set_channels(Pcm, hw, Format.nChannels),
+               "snd_pcm_hw_params_set_channels") ||
+        !Check(snd_pcm_hw_params_set_rate_near(Pcm, hw, &rate, &rateDir),
+               "snd_pcm_hw_params_set_rate_near"))
+        return false;
+    if (rate != Format.nSamplesPerSec) {
+        // Another rate would play at the wrong pitch.
+        RecordFailure("snd_pcm_hw_params_set_rate_near", std::to_string(Format.nSamplesPerSec) +
+                                                             " Hz asked, " + std::to_string(rate) +
+                                                             " Hz given");
+        return false;
+    }
+    if (!Check(snd_pcm_hw_params_set_buffer_time_near(Pcm, hw, &bufferTime, &bufferDir),
+               "snd_pcm_hw_params_set_buffer_time_near") ||
+        !Check(snd_pcm_hw_params_set_period_time_near(Pcm, hw, &periodTime, &periodDir),
+               "snd_pcm_hw_params_set_period_time_near") ||
+        !Check(snd_pcm_hw_params(Pcm, hw), "snd_pcm_hw_params"))
+        return false;
 
     snd_pcm_uframes_t bufferFrames = 0;
     snd_pcm_uframes_t periodFrames = 0;
-    snd_pcm_hw_params_get_buffer_size(hw, &bufferFrames);
-    snd_pcm_hw_params_get_period_size(hw, &periodFrames, &dir);
-    if (bufferFrames == 0) return false;
+    if (!Check(snd_pcm_hw_params_get_buffer_size(hw, &bufferFrames),
+               "snd_pcm_hw_params_get_buffer_size") ||
+        !Check(snd_pcm_hw_params_get_period_size(hw, &periodFrames, &periodDir),
+               "snd_pcm_hw_params_get_period_size"))
+        return false;
+    if (bufferFrames == 0) {
+        RecordFailure("snd_pcm_hw_params_get_buffer_size", "a buffer of no frames");
+        return false;
+    }
     if (periodFrames == 0 || periodFrames > bufferFrames) periodFrames = bufferFrames;
 
     snd_pcm_sw_params_t* sw;
     snd_pcm_sw_params_alloca(&sw);
     // Started by hand once a pass has written what it had, so a short first write does
     // not start the stream with too little ahead of it.
-    if (snd_pcm_sw_params_current(Pcm, sw) < 0 ||
-        snd_pcm_sw_params_set_start_threshold(Pcm, sw, bufferFrames) < 0 ||
-        snd_pcm_sw_params_set_avail_min(Pcm, sw, periodFrames) < 0 ||
-        snd_pcm_sw_params(Pcm, sw) < 0)
+    if (!Check(snd_pcm_sw_params_current(Pcm, sw), "snd_pcm_sw_params_current") ||
+        !Check(snd_pcm_sw_params_set_start_threshold(Pcm, sw, bufferFrames),
+               "snd_pcm_sw_params_set_start_threshold") ||
+        !Check(snd_pcm_sw_params_set_avail_min(Pcm, sw, periodFrames),
+               "snd_pcm_sw_params_set_avail_min") ||
+        !Check(snd_pcm_sw_params(Pcm, sw), "snd_pcm_sw_params") ||
+        !Check(snd_pcm_prepare(Pcm), "snd_pcm_prepare"))
         return false;
-    if (snd_pcm_prepare(Pcm) < 0) return false;
 
     FrameBytes = Format.nBlockAlign;
     Staging.assign(bufferFrames * FrameBytes, 0);
@@ -120,11 +150,11 @@ MMRESULT TAlsaWaveOut::Pause() {
     // Not every PCM can pause, so drop what ALSA holds and write it again on restart,
     // from the first frame that had not been played.
     UpdatePlayed();
-    snd_pcm_drop(Pcm);
+    const bool dropped = Check(snd_pcm_drop(Pcm), "snd_pcm_drop");
     Written = Played;
-    snd_pcm_prepare(Pcm);
+    const bool prepared = Check(snd_pcm_prepare(Pcm), "snd_pcm_prepare");
     Paused = true;
-    return MMSYSERR_NOERROR;
+    return dropped && prepared ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
 }
 
 MMRESULT TAlsaWaveOut::Restart() {
@@ -140,10 +170,10 @@ MMRESULT TAlsaWaveOut::Restart() {
 MMRESULT TAlsaWaveOut::Reset() noexcept {
     std::lock_guard lock(Mutex);
     if (!Pcm) return MMSYSERR_INVALHANDLE;
-    const int err = snd_pcm_drop(Pcm);
+    const bool dropped = Check(snd_pcm_drop(Pcm), "snd_pcm_drop");
     DropAll();
-    snd_pcm_prepare(Pcm);
-    return err < 0 ? MMSYSERR_ERROR : MMSYSERR_NOERROR;
+    const bool prepared = Check(snd_pcm_prepare(Pcm), "snd_pcm_prepare");
+    return dropped && prepared ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
 }
 
 MMRESULT TAlsaWaveOut::Close() noexcept {
@@ -156,9 +186,9 @@ MMRESULT TAlsaWaveOut::Close() noexcept {
     if (Feeder.joinable()) Feeder.join();
     std::lock_guard lock(Mutex);
     DropAll();
-    const int err = snd_pcm_close(Pcm);
+    const bool closed = Check(snd_pcm_close(Pcm), "snd_pcm_close");
     Pcm = nullptr;
-    return err < 0 ? MMSYSERR_ERROR : MMSYSERR_NOERROR;
+    return closed ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
 }
 
 void TAlsaWaveOut::FeederLoop() {
@@ -183,7 +213,7 @@ void TAlsaWaveOut::UpdatePlayed() {
         return;
     }
     if (state == SND_PCM_STATE_SUSPENDED) {
-        snd_pcm_recover(Pcm, -ESTRPIPE, 1);
+        RecoverFrom(-ESTRPIPE, "snd_pcm_state");
         return;
     }
     if (state != SND_PCM_STATE_RUNNING && state != SND_PCM_STATE_DRAINING) {
@@ -198,7 +228,10 @@ void TAlsaWaveOut::UpdatePlayed() {
         Underrun();
         return;
     }
-    if (err < 0) return;
+    if (err < 0) {
+        RecoverFrom(err, "snd_pcm_delay");
+        return;
+    }
     const uint64_t pending =
         static_cast<uint64_t>(std::max<snd_pcm_sframes_t>(delay, 0)) * FrameBytes;
     const uint64_t played = Written > pending ? Written - pending : 0;
@@ -218,15 +251,40 @@ void TAlsaWaveOut::Underrun() {
     Played = Written;
     FinishPlayed();
     Dry = true;
-    snd_pcm_prepare(Pcm);
+    Check(snd_pcm_prepare(Pcm), "snd_pcm_prepare");
 }
 
-bool TAlsaWaveOut::RecoverFrom(snd_pcm_sframes_t Error) {
+bool TAlsaWaveOut::RecoverFrom(snd_pcm_sframes_t Error, const char* Call) {
+    // An underrun is counted, not reported: it ends with the next write.
     if (Error == -EPIPE) {
         Underrun();
         return true;
     }
-    return snd_pcm_recover(Pcm, static_cast<int>(Error), 1) >= 0;
+    Check(Error, Call);
+    return Check(snd_pcm_recover(Pcm, static_cast<int>(Error), 1), "snd_pcm_recover");
+}
+
+bool TAlsaWaveOut::Check(long Result, const char* Call) noexcept {
+    if (Result >= 0) return true;
+    RecordFailure(Call, snd_strerror(static_cast<int>(Result)));
+    return false;
+}
+
+void TAlsaWaveOut::RecordFailure(const char* Call, const std::string& Reason) noexcept {
+    try {
+        TAlsaFailure failure{Call, PcmName, Reason};
+        std::fprintf(stderr, "%s\n", failure.Line().c_str());
+        std::lock_guard lock(FailureMutex);
+        if (FailureLog.size() == MaxFailures) FailureLog.pop_front();
+        FailureLog.push_back(std::move(failure));
+    } catch (...) {
+        // Without memory for the record there is nothing left to keep it in.
+    }
+}
+
+std::vector<TAlsaFailure> TAlsaWaveOut::Failures() const {
+    std::lock_guard lock(FailureMutex);
+    return {FailureLog.begin(), FailureLog.end()};
 }
 
 void TAlsaWaveOut::DropAll() noexcept {
@@ -260,7 +318,7 @@ void TAlsaWaveOut::WriteAvailable() {
         const snd_pcm_sframes_t avail = snd_pcm_avail_update(Pcm);
         if (avail < 0) {
             ++errors;
-            if (!RecoverFrom(avail)) break;
+            if (!RecoverFrom(avail, "snd_pcm_avail_update")) break;
             continue;
         }
         if (avail == 0) break;
@@ -272,7 +330,7 @@ void TAlsaWaveOut::WriteAvailable() {
         if (done == -EAGAIN) break;
         if (done < 0) {
             ++errors;
-            if (!RecoverFrom(done)) break;
+            if (!RecoverFrom(done, "snd_pcm_writei")) break;
             continue;
         }
         if (Dry && done > 0) {
@@ -283,5 +341,6 @@ void TAlsaWaveOut::WriteAvailable() {
         Written += static_cast<uint64_t>(done) * FrameBytes;
         if (static_cast<uint64_t>(done) < frames) break;
     }
-    if (snd_pcm_state(Pcm) == SND_PCM_STATE_PREPARED && Written > Played) snd_pcm_start(Pcm);
+    if (snd_pcm_state(Pcm) == SND_PCM_STATE_PREPARED && Written > Played)
+        Check(snd_pcm_start(Pcm), "snd_pcm_start");
 }

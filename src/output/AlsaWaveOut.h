@@ -13,6 +13,15 @@
 #include <thread>
 #include <vector>
 
+// One ALSA call that failed.
+struct TAlsaFailure {
+    std::string Call;   // the ALSA function, as "snd_pcm_writei"
+    std::string Pcm;    // the PCM it was called on
+    std::string Reason; // ALSA's text for the error, or what was wrong with its answer
+    // As written to standard error: sorvane: ALSA <call> on "<pcm>": <reason>
+    std::string Line() const;
+};
+
 // The waveform output over ALSA. A feeder thread moves the queued buffers into a short
 // ALSA buffer and marks a buffer done once ALSA's delay shows that its last frame has
 // been played, not when ALSA took it.
@@ -22,7 +31,7 @@ public:
     // PipeWire or PulseAudio where they run), another number names that ALSA card.
     TAlsaWaveOut() = default;
     // Always opens this PCM, whatever the device number.
-    explicit TAlsaWaveOut(std::string PcmName);
+    explicit TAlsaWaveOut(std::string Name);
     ~TAlsaWaveOut() override;
 
     static std::string PcmNameFor(uint32_t DeviceID);
@@ -34,8 +43,12 @@ public:
     MMRESULT Reset() noexcept override;
     MMRESULT Close() noexcept override;
 
-    // Underruns met and recovered since the device was made.
+    // Underruns met and recovered since the device was made. Thread: any.
     uint64_t Underruns() const { return UnderrunCount.load(std::memory_order_relaxed); }
+    // The failed calls since the device was made, oldest first (the latest MaxFailures).
+    // Each was also written to standard error when it happened. Thread: any.
+    std::vector<TAlsaFailure> Failures() const;
+    static constexpr size_t MaxFailures = 256;
 
 private:
     struct TQueued {
@@ -45,6 +58,9 @@ private:
     };
 
     bool Configure(const WAVEFORMATEX& Format);
+    // Records a negative Result as a failure of Call; true when Result is not one.
+    bool Check(long Result, const char* Call) noexcept;
+    void RecordFailure(const char* Call, const std::string& Reason) noexcept;
     void FeederLoop();
     // All below run under Mutex.
     void UpdatePlayed();
@@ -52,11 +68,13 @@ private:
     void FinishPlayed();
     void GatherFrom(uint64_t Position, size_t Bytes);
     void Underrun();
-    // An error of a write or an avail query: false when ALSA cannot recover from it.
-    bool RecoverFrom(snd_pcm_sframes_t Error);
+    // An error Call gave: false when ALSA cannot recover from it.
+    bool RecoverFrom(snd_pcm_sframes_t Error, const char* Call);
     void DropAll() noexcept;
 
     std::string FixedName;
+    // The PCM opened last; set by Open before the feeder starts.
+    std::string PcmName;
     snd_pcm_t* Pcm = nullptr;
     uint32_t FrameBytes = 1;
     std::chrono::microseconds PollPeriod{5000};
@@ -74,4 +92,8 @@ private:
     std::vector<char> Staging;
     bool Dry = false; // ALSA ran out of data; a gap if more data follows
     std::atomic<uint64_t> UnderrunCount{0};
+    // Protects FailureLog, written by the worker and the feeder and read by anyone; taken
+    // last, under Mutex or alone.
+    mutable std::mutex FailureMutex;
+    std::deque<TAlsaFailure> FailureLog;
 };

@@ -126,37 +126,80 @@ TEST(AlsaDevice, BlocksWithoutAWholeFrameStillComeBackDone) {
         EXPECT_TRUE(WaitUntil([&] { return (headers.back().dwFlags.load() & WHDR_DONE) != 0; }));
         EXPECT_EQ(device.Close(), MMSYSERR_NOERROR);
         EXPECT_EQ(ReadCapture(), expected);
+        EXPECT_TRUE(device.Failures().empty());
     }
 }
 
-TEST(AlsaOpen, MissingPcmGivesTheFailedOpen) {
+// A refused open shows the user the component's box, and the device keeps (and writes to
+// standard error) which call failed, on which PCM, and why.
+TEST(AlsaOpen, RefusedOpenNamesTheCallThePcmAndTheReason) {
     struct TCase {
         const char* Name;
-        std::function<std::unique_ptr<TWaveOutDevice>()> Make;
+        std::string Pcm; // empty: follow the device number
         uint32_t DeviceID;
+        uint16_t Channels;
+        uint16_t Bits;
+        TAlsaFailure Expected;
     };
     const TCase cases[] = {
-        {"unknown PCM name", [] { return std::make_unique<TAlsaWaveOut>("sorvane_no_such_pcm"); },
-         WAVE_MAPPER},
-        {"card that does not exist", [] { return std::make_unique<TAlsaWaveOut>(); }, 7},
+        {"unknown PCM name",
+         "sorvane_no_such_pcm",
+         WAVE_MAPPER,
+         1,
+         16,
+         {"snd_pcm_open", "sorvane_no_such_pcm", "No such file or directory"}},
+        {"card that does not exist",
+         "",
+         7,
+         1,
+         16,
+         {"snd_pcm_open", "sysdefault:7", "No such file or directory"}},
+        {"PCM without one channel",
+         "sorvane_stereo_only",
+         WAVE_MAPPER,
+         1,
+         16,
+         {"snd_pcm_hw_params_set_channels", "sorvane_stereo_only", "Invalid argument"}},
+        {"PCM without 8-bit samples",
+         "sorvane_mu_law_only",
+         WAVE_MAPPER,
+         2,
+         8,
+         {"snd_pcm_hw_params_set_format", "sorvane_mu_law_only", "Invalid argument"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
+        auto owned = c.Pcm.empty() ? std::make_unique<TAlsaWaveOut>()
+                                   : std::make_unique<TAlsaWaveOut>(c.Pcm);
+        const TAlsaWaveOut& device = *owned;
         TEventLog log;
         int boxes = 0;
-        TLowLVPCM pcm(c.Make());
+        TLowLVPCM pcm(std::move(owned));
         pcm.SetDeviceID(c.DeviceID);
+        pcm.SetnChannels(c.Channels);
+        pcm.SetwBitsPerSample(c.Bits);
         pcm.OnDeviceUnavailable = [&](const std::string& Text, const std::string& Caption) {
             ++boxes;
             EXPECT_EQ(Text, "Wave デバイスを使用できません");
             EXPECT_EQ(Caption, "Error");
         };
         log.Attach(pcm, MakeBlocks(2, 4096));
+        testing::internal::CaptureStderr();
         pcm.Play();
+        const std::string written = testing::internal::GetCapturedStderr();
         EXPECT_EQ(boxes, 1);
         EXPECT_EQ(pcm.lhWaveOut(), 0);
         EXPECT_EQ(pcm.Worker()->State(), TLowLVPCMThread::stStopped);
         EXPECT_TRUE(log.Entries().empty());
+
+        const auto failures = device.Failures();
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].Call, c.Expected.Call);
+        EXPECT_EQ(failures[0].Pcm, c.Expected.Pcm);
+        EXPECT_EQ(failures[0].Reason, c.Expected.Reason);
+        const std::string line = "sorvane: ALSA " + c.Expected.Call + " on \"" + c.Expected.Pcm +
+                                 "\": " + c.Expected.Reason + "\n";
+        EXPECT_NE(written.find(line), std::string::npos) << written;
     }
 }
 
@@ -200,6 +243,7 @@ TEST(AlsaDevice, PauseKeepsBuffersResetMarksThemDone) {
     EXPECT_TRUE(done(2));
     EXPECT_EQ(device.Close(), MMSYSERR_NOERROR);
     EXPECT_EQ(ReadCapture(), Concat({Blocks[0], Blocks[1]}));
+    EXPECT_TRUE(device.Failures().empty());
 }
 
 } // namespace
@@ -218,6 +262,18 @@ int main(int argc, char** argv) {
                           << CaptureFile.string()
                           << "\"\n"
                              "    format \"raw\"\n"
+                             "}\n"
+                             // Two channels bound to one slave: no other count.
+                             "pcm.sorvane_stereo_only {\n"
+                             "    type multi\n"
+                             "    slaves.a { pcm { type null } channels 2 }\n"
+                             "    bindings.0 { slave a channel 0 }\n"
+                             "    bindings.1 { slave a channel 1 }\n"
+                             "}\n"
+                             // Takes mu-law samples only.
+                             "pcm.sorvane_mu_law_only {\n"
+                             "    type mulaw\n"
+                             "    slave { pcm { type null } format S16_LE }\n"
                              "}\n";
     setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
 
