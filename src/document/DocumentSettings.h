@@ -1,0 +1,22 @@
+#pragma once
+// A document's settings. Six of them are also kept in the settings file (UOption).
+#include "audio/Extended.h"
+#include "audio/UWavFmt.h"
+#include <cstdint>
+
+struct DocumentSettings {
+    TWavFmt OutputFormat;           // of mixing, playback and saving
+    int32_t TrackCount = 8;         // in the file
+    Extended GridInterval = 0.1L;   // seconds between grid lines
+    Extended GridOffset = 0;        // shift of the grid, 0 to GridInterval
+    bool ShowGrid = true;           // in the file
+    Extended SecPerPixel = 0.01L;   // display scale
+    Extended IntroLength = 3;       // seconds; in the file
+    bool ScrollWhilePlaying = true; // in the file
+    int32_t OutBufferSize = 2048;   // bytes per output buffer; in the file
+    uint16_t OutBufferCount = 16;   // in the file
+};
+
+// The range of OutBufferSize a document accepts: at most its block buffer holds.
+constexpr int32_t MinOutBufferSize = 500;
+constexpr int32_t MaxOutBufferSize = 44100;

@@ -1,0 +1,337 @@
+#include "WavFixture.h"
+#include "document/DocumentTexts.h"
+#include "document/IniFile.h"
+#include "document/UOption.h"
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <gtest/gtest.h>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// The sections and keys in Shift_JIS, written out here so that the file's bytes are checked
+// independently of the converter the program uses.
+const QByteArray Edit = QByteArray::fromHex("95d28f57");                     // 編集
+const QByteArray Tracks = QByteArray::fromHex("836783898362834e");           // トラック
+const QByteArray ShowGrid = QByteArray::fromHex("834f838a83628368955c8ea6"); // グリッド表示
+const QByteArray Play = QByteArray::fromHex("8dc490b6");                     // 再生
+const QByteArray Intro = QByteArray::fromHex("834383938367838d");            // イントロ
+const QByteArray BufferSize = QByteArray::fromHex("836f836283748340835483438359"); // バッファサイズ
+const QByteArray BufferCount = QByteArray::fromHex("836f8362837483409094"); // バッファ数
+const QByteArray View = QByteArray::fromHex("955c8ea6");                    // 表示
+const QByteArray Scroll = QByteArray::fromHex("8358834e838d815b838b");      // スクロール
+
+QByteArray Section(const QByteArray& Name, const char* Ending = "\r\n") {
+    return '[' + Name + ']' + Ending;
+}
+QByteArray Line(const QByteArray& Key, const char* Value, const char* Ending = "\r\n") {
+    return Key + '=' + Value + Ending;
+}
+
+QByteArray ReadAll(const std::string& Path) {
+    QFile file(QString::fromStdString(Path));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+void WriteAll(const std::string& Path, const QByteArray& Bytes) {
+    QFile file(QString::fromStdString(Path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(Bytes), Bytes.size());
+}
+
+// Sets the default locale for the scope of a test.
+class TLocaleScope {
+public:
+    explicit TLocaleScope(const QLocale& Locale) { QLocale::setDefault(Locale); }
+    ~TLocaleScope() { QLocale::setDefault(Saved); }
+
+private:
+    QLocale Saved;
+};
+
+// Every test works on a settings file of its own temporary folder.
+class SettingsFile : public testing::Test {
+protected:
+    void SetUp() override { SetSettingsFilePathForTests(QString::fromStdString(FilePath)); }
+    void TearDown() override { SetSettingsFilePathForTests({}); }
+
+    DocumentSettings Load() {
+        TForm3 form;
+        form.LoadSettings();
+        return form.Settings;
+    }
+
+    testwav::TempDir Dir;
+    std::string FilePath = Dir.Path("sorvane.ini");
+};
+
+void ExpectFileValues(const DocumentSettings& s, int32_t Tracks, bool Grid, Extended Intro,
+                      int32_t Size, uint16_t Count, bool Scroll) {
+    EXPECT_EQ(s.TrackCount, Tracks);
+    EXPECT_EQ(s.ShowGrid, Grid);
+    EXPECT_EQ(s.IntroLength, Intro);
+    EXPECT_EQ(s.OutBufferSize, Size);
+    EXPECT_EQ(s.OutBufferCount, Count);
+    EXPECT_EQ(s.ScrollWhilePlaying, Scroll);
+}
+
+TEST_F(SettingsFile, WithoutAReadableFileEverySettingIsTheDefaultAndNothingIsWritten) {
+    for (const bool asFolder : {false, true}) {
+        SCOPED_TRACE(asFolder ? "a folder in the file's place" : "no file");
+        if (asFolder) {
+            ASSERT_TRUE(QDir().mkpath(QString::fromStdString(FilePath)));
+        }
+        for (const DocumentSettings& s : {Load(), SettingsForNewDocument()}) {
+            ExpectFileValues(s, 8, true, 3, 2048, 16, true);
+            EXPECT_EQ(s.GridInterval, 0.1L);
+            EXPECT_EQ(s.GridOffset, 0);
+            EXPECT_EQ(s.SecPerPixel, 0.01L);
+            EXPECT_EQ(s.OutputFormat.nChannels(), 1);
+            EXPECT_EQ(s.OutputFormat.nSamplesPerSec(), 22050u);
+            EXPECT_EQ(s.OutputFormat.wBitsPerSample(), 8);
+        }
+        EXPECT_EQ(QFileInfo(QString::fromStdString(FilePath)).isDir(), asFolder);
+    }
+}
+
+TEST_F(SettingsFile, ValuesAreReadByTheFileRules) {
+    // The six values as the file holds them (nullptr: key missing), and what is read.
+    const struct {
+        const char* Name;
+        const char* Text[6];
+        int32_t Tracks;
+        bool Grid;
+        Extended Intro;
+        int32_t Size;
+        uint16_t Count;
+        bool Scroll;
+    } cases[] = {
+        {"plain", {"4", "0", "2.5", "4096", "32", "0"}, 4, false, 2.5L, 4096, 32, false},
+        {"hexadecimal",
+         {"0x10", "0X2", "7", "0x1000", "0xff", "0x0"},
+         16,
+         true,
+         7,
+         4096,
+         255,
+         false},
+        {"junk gives defaults",
+         {"abc", "yes", "three", "12k", "1.5", "true"},
+         8,
+         true,
+         3,
+         2048,
+         16,
+         true},
+        {"\"0x\" alone is no number",
+         {"0x", "0x", "0x", "0x", "0x", "0X"},
+         8,
+         true,
+         3,
+         2048,
+         16,
+         true},
+        {"empty values", {"", "", "", "", "", ""}, 8, true, 3, 2048, 16, true},
+        {"missing keys",
+         {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+         8,
+         true,
+         3,
+         2048,
+         16,
+         true},
+        {"no range checks", {"-3", "-1", "1E1", "100", "0", "2"}, -3, true, 10, 100, 0, true},
+        {"count keeps the low 16 bits",
+         {"0", "1", "0.1", "99999", "70000", "1"},
+         0,
+         true,
+         0.1L,
+         99999,
+         4464,
+         true},
+        {"negative count wraps",
+         {"0xFFFFFFFF", "1", " 20 ", "+5", "-1", "1"},
+         -1,
+         true,
+         20,
+         5,
+         65535,
+         true},
+        {"beyond 32 bits",
+         {"2147483648", "0x100000000", "1", "1", "1", "1"},
+         8,
+         true,
+         1,
+         1,
+         1,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto line = [&](const QByteArray& Key, int Index) {
+            return c.Text[Index] ? Line(Key, c.Text[Index]) : QByteArray();
+        };
+        WriteAll(FilePath, Section(Edit) + line(Tracks, 0) + line(ShowGrid, 1) + Section(Play) +
+                               line(Intro, 2) + line(BufferSize, 3) + line(BufferCount, 4) +
+                               Section(View) + line(Scroll, 5));
+        ExpectFileValues(Load(), c.Tracks, c.Grid, c.Intro, c.Size, c.Count, c.Scroll);
+    }
+}
+
+TEST_F(SettingsFile, SavingWritesTheSixKeysAndKeepsEveryOtherByte) {
+    DocumentSettings settings;
+    settings.TrackCount = 12;
+    settings.ShowGrid = false;
+    settings.IntroLength = 2.5L;
+    settings.OutBufferSize = 4096;
+    settings.OutBufferCount = 16;
+    settings.ScrollWhilePlaying = false;
+
+    const struct {
+        const char* Name;
+        std::optional<QByteArray> Before;
+        DocumentSettings Settings;
+        QByteArray After;
+    } cases[] = {
+        {"new file: three sections in order, CR LF", std::nullopt, DocumentSettings{},
+         Section(Edit) + Line(Tracks, "8") + Line(ShowGrid, "1") + Section(Play) +
+             Line(Intro, "3") + Line(BufferSize, "2048") + Line(BufferCount, "16") + Section(View) +
+             Line(Scroll, "1")},
+        {"existing file with comments, other keys and sections",
+         "; \x81\x7f comment\r\n" + Section(Edit) + "Other=abc\r\n" + Tracks + " = 4 \r\n\r\n" +
+             Section("Mine") + "x = y\r\n" + Section(Play) + Line(Intro, "7") +
+             Line(BufferCount, "16"),
+         settings,
+         "; \x81\x7f comment\r\n" + Section(Edit) + "Other=abc\r\n" + Tracks + " =12\r\n" +
+             Line(ShowGrid, "0") + "\r\n" + Section("Mine") + "x = y\r\n" + Section(Play) +
+             Line(Intro, "2.5") + Line(BufferCount, "16") + Line(BufferSize, "4096") +
+             Section(View) + Line(Scroll, "0")},
+        {"LF file without a last line ending", Section(View, "\n") + Line(Scroll, "1", ""),
+         settings,
+         Section(View, "\n") + Line(Scroll, "0", "\n") + Section(Edit, "\n") +
+             Line(Tracks, "12", "\n") + Line(ShowGrid, "0", "\n") + Section(Play, "\n") +
+             Line(Intro, "2.5", "\n") + Line(BufferSize, "4096", "\n") +
+             Line(BufferCount, "16", "\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(QString::fromStdString(FilePath));
+        if (c.Before) WriteAll(FilePath, *c.Before);
+        TForm3 form;
+        form.Settings = c.Settings;
+        form.SaveSettings();
+        EXPECT_EQ(ReadAll(FilePath), c.After);
+        const DocumentSettings& s = c.Settings;
+        ExpectFileValues(Load(), s.TrackCount, s.ShowGrid, s.IntroLength, s.OutBufferSize,
+                         s.OutBufferCount, s.ScrollWhilePlaying);
+    }
+}
+
+TEST_F(SettingsFile, IntroLengthRoundTripsInTheLocaleForm) {
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const struct {
+        Extended Intro;
+        QLocale Locale;
+        const char* Text;
+    } cases[] = {
+        {2.5L, QLocale::c(), "2.5"}, {0.1L, QLocale::c(), "0.1"}, {20, QLocale::c(), "20"},
+        {2.5L, german, "2,5"},       {0.1L, german, "0,1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const TLocaleScope locale(c.Locale);
+        TForm3 form;
+        form.Settings.IntroLength = c.Intro;
+        form.SaveSettings();
+        EXPECT_EQ(IniFile(ReadAll(FilePath)).Value(SettingsPlaySection, SettingsIntroKey),
+                  QString::fromUtf8(c.Text));
+        EXPECT_EQ(Load().IntroLength, c.Intro);
+    }
+}
+
+TEST_F(SettingsFile, NewDocumentBringsTheBufferSizeIntoItsRangeAndTakesTheCountAsRead) {
+    const struct {
+        const char* Size;
+        int32_t Expected;
+    } cases[] = {{"100", 500},     {"-5", 500},      {"500", 500},  {"3000", 3000},
+                 {"44100", 44100}, {"99999", 44100}, {"junk", 2048}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Size);
+        WriteAll(FilePath, Section(Play) + Line(BufferSize, c.Size) + Line(BufferCount, "0") +
+                               Section(Edit) + Line(Tracks, "0"));
+        const DocumentSettings s = SettingsForNewDocument();
+        EXPECT_EQ(s.OutBufferSize, c.Expected);
+        EXPECT_EQ(s.OutBufferCount, 0);
+        EXPECT_EQ(s.TrackCount, 0); // the document raises it to one track
+    }
+}
+
+TEST_F(SettingsFile, SavingCreatesMissingFoldersAndReportsAFileItCannotWrite) {
+    const std::string nested = Dir.Path("config/Sorvane/sorvane.ini");
+    SetSettingsFilePathForTests(QString::fromStdString(nested));
+    TForm3 form;
+    form.Settings.TrackCount = 5;
+    form.SaveSettings();
+    EXPECT_EQ(Load().TrackCount, 5);
+
+    // A folder cannot be made under a plain file; a file that is there but cannot be read is
+    // not replaced by one that lacks its other lines.
+    testwav::WriteFile(Dir.Path("plain"), {1, 2, 3});
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Dir.Path("folder/sorvane.ini"))));
+    for (const char* name : {"plain/sorvane.ini", "folder/sorvane.ini"}) {
+        SCOPED_TRACE(name);
+        const QString blocked = QString::fromStdString(Dir.Path(name));
+        SetSettingsFilePathForTests(blocked);
+        try {
+            form.SaveSettings();
+            ADD_FAILURE() << "no error for a file that cannot be written";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), SettingsWriteFailed.arg(blocked));
+        }
+    }
+    EXPECT_EQ(ReadAll(Dir.Path("plain")), QByteArray("\1\2\3"));
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(Dir.Path("folder/sorvane.ini"))).isDir());
+}
+
+TEST_F(SettingsFile, TheFileLivesBesideTheExecutableWhenThatFolderTakesIt) {
+    const QString exe = QString::fromStdString(Dir.Path("bin"));
+    const QString config = QString::fromStdString(Dir.Path("config"));
+    const QString holding = QString::fromStdString(Dir.Path("holding"));
+    ASSERT_TRUE(QDir().mkpath(exe));
+    ASSERT_TRUE(QDir().mkpath(holding));
+    WriteAll(Dir.Path("holding/sorvane.ini"), "[x]\r\n");
+    ASSERT_TRUE(QFile::setPermissions(holding, QFile::ReadOwner | QFile::ExeOwner));
+    testwav::WriteFile(Dir.Path("afile"), {0});
+
+    const struct {
+        const char* Name;
+        QString ExeFolder;
+        QString Expected;
+    } cases[] = {
+        {"writable executable folder", exe, exe + "/sorvane.ini"},
+        {"executable folder holding the file", holding, holding + "/sorvane.ini"},
+        {"missing executable folder", QString::fromStdString(Dir.Path("gone")),
+         config + "/sorvane.ini"},
+        {"executable 'folder' that is a file", QString::fromStdString(Dir.Path("afile")),
+         config + "/sorvane.ini"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(ChooseSettingsFilePath(c.ExeFolder, config), c.Expected);
+    }
+    QFile::setPermissions(holding, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    // The override answers until it is cleared; the rule then looks at the real folders
+    // without touching them.
+    EXPECT_EQ(SettingsFilePath(), QString::fromStdString(FilePath));
+    SetSettingsFilePathForTests({});
+    EXPECT_TRUE(SettingsFilePath().endsWith(QStringLiteral("/sorvane.ini")));
+}
+
+} // namespace
