@@ -10,20 +10,45 @@ cmake --build build/release -j "$(nproc)" --target sorvane
 app=build/release/src/app/sorvane
 
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
-    exec "$app"
+    exec "$app" "$@"
 fi
 
 shot=$PWD/build/sorvane-screenshot.png
+rm -f "$shot"
 echo "No display: starting Sorvane on a virtual X display."
-# A small window manager draws the title bars, so the screenshot shows the captions.
+# A small window manager draws the title bars, so the screenshot shows the captions. Its
+# fonts are named outright: the default font set needs fonts that a bare machine lacks, and
+# without them it exits at once.
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-    printf "RandomPlacement\nNoGrabServer\n" >"$3"
-    twm -f "$3" 2>/dev/null & wm=$!
+    app=$1 shot=$2 work=$3
+    trap "rm -rf \"\$work\"" EXIT
+    font="-misc-fixed-medium-r-normal--13-*-*-*-*-*-iso10646-1"
+    bold="-misc-fixed-bold-r-normal--13-*-*-*-*-*-iso10646-1"
+    cat >"$work/twmrc" <<TWM
+RandomPlacement
+NoGrabServer
+TitleFont \"$bold\"
+ResizeFont \"$font\"
+MenuFont \"$font\"
+IconFont \"$font\"
+IconManagerFont \"$font\"
+TWM
+    twm -f "$work/twmrc" 2>"$work/twm.log" & wm=$!
     sleep 1
-    "$1" & pid=$!
+    if ! kill -0 "$wm" 2>/dev/null; then
+        echo "The window manager did not stay up; no screenshot taken:" >&2
+        grep -v "warning: font for charset" "$work/twm.log" >&2 || true
+        exit 1
+    fi
+    "$app" 2>"$work/app.log" & pid=$!
     sleep 3
-    import -window root "$2"
+    if ! kill -0 "$pid" 2>/dev/null; then
+        echo "Sorvane did not stay up; no screenshot taken:" >&2
+        cat "$work/app.log" >&2
+        kill "$wm"
+        exit 1
+    fi
+    import -window root "$shot"
     kill "$pid" "$wm"; wait "$pid" "$wm" 2>/dev/null || true
-    rm -f "$3"
-' _ "$app" "$shot" "$(mktemp)"
+' _ "$app" "$shot" "$(mktemp -d)"
 echo "Screenshot of the running program: $shot"

@@ -1,5 +1,4 @@
 #include "app/Application.h"
-#include "audio/WaveStreem.h"
 #include "document/MessageBoxes.h"
 #include "document/UiFont.h"
 #include <exception>
@@ -18,9 +17,4 @@ bool TApplication::notify(QObject* Receiver, QEvent* Event) {
         ShowErrorMessage(QString::fromUtf8(e.what()));
         return false;
     }
-}
-
-void InstallOpenWarningBox() {
-    SetOpenWarningHandler(
-        [](const std::string& Message) { ShowWarningMessage(QString::fromStdString(Message)); });
 }

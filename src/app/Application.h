@@ -1,8 +1,6 @@
 #pragma once
+#include "app/AppTexts.h"
 #include <QApplication>
-#include <QString>
-
-inline const QString ApplicationTitle = QStringLiteral("Sorvane");
 
 // The application object. An error raised while an event is handled (a command, a timer, a
 // queued call) ends at notify: its message is shown in a box and the program runs on with
@@ -13,6 +11,3 @@ public:
     TApplication(int& argc, char** argv);
     bool notify(QObject* Receiver, QEvent* Event) override;
 };
-
-// Routes the warnings of a refused WAV file to the toolkit's warning box.
-void InstallOpenWarningBox();

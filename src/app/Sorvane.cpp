@@ -1,18 +1,12 @@
-// The program: process-wide state first, then the application and its frame window.
+// The program: process-wide state and the hooks to the user first, then the application and
+// its frame window.
 #include "app/Application.h"
+#include "app/ProgramUnits.h"
 #include "app/main.h"
-#include "audio/UOnsetu.h"
-#include "edit/UClip.h"
 
 int main(int argc, char** argv) {
-    // Before any window: the source registry and the scratch buffer of clip drawing.
-    TClipUnitScope ClipUnit;
-    // The clipboard comes after the clip unit, so that it is freed before the sources its
-    // entries refer to.
-    TClipboardScope ClipboardUnit;
-
+    TProgramUnits Units;
     TApplication Application(argc, argv);
-    InstallOpenWarningBox();
 
     TForm1 Form1;
     Form1.show();

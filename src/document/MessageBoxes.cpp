@@ -31,7 +31,7 @@ void ShowQueuedError(const QString& Message) {
 
 } // namespace
 
-void ReportError(const std::string& Message) {
+void ShowErrorFromAnyThread(const std::string& Message) noexcept try {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr) {
         std::fprintf(stderr, "%s\n", Message.c_str());
@@ -44,6 +44,9 @@ void ReportError(const std::string& Message) {
     }
     QMetaObject::invokeMethod(
         app, [text] { ShowQueuedError(text); }, Qt::QueuedConnection);
+} catch (...) {
+    // Reporting must not fail its caller (the sound worker); the message goes where it can.
+    std::fprintf(stderr, "%s\n", Message.c_str());
 }
 
 void ShowWarningMessage(const QString& Message) {

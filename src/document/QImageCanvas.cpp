@@ -16,10 +16,10 @@ QRgb Opaque(uint32_t Rgb) {
 
 } // namespace
 
-TQImageCanvas::TQImageCanvas(QImage& Image) : TQImageCanvas(Image, QGuiApplication::palette()) {}
+TQImageCanvas::TQImageCanvas(QImage& Target) : TQImageCanvas(Target, QGuiApplication::palette()) {}
 
-TQImageCanvas::TQImageCanvas(QImage& Image, const QPalette& Palette)
-    : Image(Image), BtnFace(Palette.color(QPalette::Active, QPalette::Button).rgb()),
+TQImageCanvas::TQImageCanvas(QImage& Target, const QPalette& Palette)
+    : Image(Target), BtnFace(Palette.color(QPalette::Active, QPalette::Button).rgb()),
       BtnShadow(Palette.color(QPalette::Active, QPalette::Dark).rgb()), Brush(Opaque(clWhite)),
       Pen(Opaque(clBlack)) {
     // Exact XOR needs 32-bit pixels without alpha blending.

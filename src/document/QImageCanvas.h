@@ -11,8 +11,8 @@ class TQImageCanvas final : public TCanvas {
 public:
     // System colours come from the application's palette. The image must outlive the
     // canvas; an image of another format is converted to Format_RGB32 first.
-    explicit TQImageCanvas(QImage& Image);
-    TQImageCanvas(QImage& Image, const QPalette& Palette);
+    explicit TQImageCanvas(QImage& Target);
+    TQImageCanvas(QImage& Target, const QPalette& Palette);
 
     void SetBrushColor(TColor Color) override { Brush = Resolve(Color); }
     void SetPenColor(TColor Color) override { Pen = Resolve(Color); }

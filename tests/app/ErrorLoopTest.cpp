@@ -3,7 +3,7 @@
 #include "BoxWatcher.h"
 #include "app/Application.h"
 #include "audio/Errors.h"
-#include "document/MessageBoxes.h"
+#include "document/ErrorBarrier.h"
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
@@ -72,7 +72,7 @@ TEST(ErrorLoop, AnErrorInAHandlerShowsItsMessageAndTheNextEventStillRuns) {
         TReceiver receiver(command);
         QPushButton button(QStringLiteral("再生"));
         QObject::connect(&button, &QPushButton::clicked,
-                         GuardedCommand([&command] { command.Run(); }));
+                         SlotShowingErrors([&command] { command.Run(); }));
         button.show();
         TBoxWatcher watcher;
 

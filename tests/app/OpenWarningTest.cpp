@@ -1,4 +1,5 @@
-// A refused WAV file is reported in the toolkit's warning box, as the program sets it up.
+// A refused WAV file is reported in the toolkit's warning box, through the hook the program's
+// units installed at start (the test main makes them as the program does).
 #include "BoxWatcher.h"
 #include "WavFixture.h"
 #include "app/Application.h"
@@ -9,8 +10,6 @@ namespace {
 
 class OpenWarning : public testing::Test {
 protected:
-    void SetUp() override { InstallOpenWarningBox(); }
-    void TearDown() override { SetOpenWarningHandler(nullptr); }
     testwav::TempDir Dir;
 };
 

@@ -1,12 +1,12 @@
-// Test entry that starts like the program: the clip unit, then the application object, on
-// the offscreen platform unless another one is chosen.
+// Test entry that starts like the program: the program's units and hooks, then the
+// application object, on the offscreen platform unless another one is chosen.
 #include "app/Application.h"
-#include "audio/UOnsetu.h"
+#include "app/ProgramUnits.h"
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    TClipUnitScope clipUnit;
+    TProgramUnits units;
     TApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

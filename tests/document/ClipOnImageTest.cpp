@@ -8,7 +8,6 @@
 namespace {
 
 TEST(ClipOnImage, WaveformAndEnvelopesLandInTheirBands) {
-    TClipUnitScope clipUnit;
     testwav::TempDir dir;
     // One second of a full-scale square wave: every column peaks from top to bottom.
     testwav::Bytes samples(11025);

@@ -27,19 +27,19 @@ TEST(MessageBoxes, WarningIsTheToolkitWarningBoxWithOneOkButton) {
     EXPECT_EQ(box.Buttons, QMessageBox::Ok);
 }
 
-TEST(MessageBoxes, ReportErrorOnTheGuiThreadShowsTheBoxBeforeReturning) {
+TEST(MessageBoxes, ShowErrorFromAnyThreadOnTheGuiThreadShowsTheBoxBeforeReturning) {
     TBoxWatcher watcher;
-    ReportError("再生できません");
+    ShowErrorFromAnyThread("再生できません");
     ASSERT_EQ(watcher.Shown.size(), 1u);
     EXPECT_EQ(watcher.Shown[0].Text, QStringLiteral("再生できません"));
 }
 
 // The worker must not wait for the user: the box comes up later on the GUI thread.
-TEST(MessageBoxes, ReportErrorFromAnotherThreadQueuesTheBoxOntoTheGuiThread) {
+TEST(MessageBoxes, ShowErrorFromAnyThreadFromAnotherThreadQueuesTheBoxOntoTheGuiThread) {
     TBoxWatcher watcher;
     std::thread worker([] {
-        ReportError("出力デバイスのエラー 1");
-        ReportError("出力デバイスのエラー 2");
+        ShowErrorFromAnyThread("出力デバイスのエラー 1");
+        ShowErrorFromAnyThread("出力デバイスのエラー 2");
     });
     worker.join();
     EXPECT_TRUE(watcher.Shown.empty());

@@ -1,7 +1,7 @@
 #include "document/OutputNotifications.h"
 #include "BoxWatcher.h"
+#include "TestWaveOut.h"
 #include "output/LowLVPCM.h"
-#include "output/TestWaveOut.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,12 +16,18 @@ struct Player {
             const uint8_t block[16] = {};
             Pcm->Write(block, sizeof block);
         };
-        ConnectOutputNotifications(*Pcm);
     }
+};
+
+// As the program sets them up: installed before the component is made.
+class OutputNotifications : public testing::Test {
+protected:
+    void SetUp() override { InstallOutputNotifications(); }
+    void TearDown() override { RemoveOutputNotifications(); }
 };
 } // namespace
 
-TEST(OutputNotifications, FailedOpenShowsThePlainBoxInsidePlay) {
+TEST_F(OutputNotifications, FailedOpenShowsThePlainBoxInsidePlay) {
     TBoxWatcher watcher;
     Player p;
     p.Device->SetOpenResult(WAVERR_BADFORMAT);
@@ -36,7 +42,7 @@ TEST(OutputNotifications, FailedOpenShowsThePlainBoxInsidePlay) {
     EXPECT_EQ(p.Pcm->Worker()->State(), TLowLVPCMThread::stStopped);
 }
 
-TEST(OutputNotifications, WorkerFailureReachesTheUserOnTheGuiThread) {
+TEST_F(OutputNotifications, WorkerFailureReachesTheUserOnTheGuiThread) {
     TBoxWatcher watcher;
     Player p;
     p.Device->SetResetResult(MMSYSERR_ERROR);

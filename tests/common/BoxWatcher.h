@@ -1,12 +1,14 @@
 #pragma once
 // Closes the modal message boxes that code under test shows, as a user would with the OK
-// button, and records what each one showed. Works inside the boxes' own event loops.
+// button or with the buttons queued in Answers, and records what each one showed. Works
+// inside the boxes' own event loops.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <deque>
 #include <vector>
 
 struct TShownBox {
@@ -34,6 +36,9 @@ public:
     }
 
     std::vector<TShownBox> Shown;
+    // The buttons to press, one per box in the order the boxes come. A box past the queue, or
+    // one without the queued button, gets OK, or is rejected when it has no OK.
+    std::deque<QMessageBox::StandardButton> Answers;
 
 private:
     void CloseModalBox() {
@@ -41,7 +46,14 @@ private:
         if (box == nullptr || !box->isVisible()) return;
         Shown.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
                          box->thread() == QApplication::instance()->thread()});
-        if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+        QMessageBox::StandardButton answer = QMessageBox::Ok;
+        if (!Answers.empty()) {
+            answer = Answers.front();
+            Answers.pop_front();
+        }
+        if (QAbstractButton* button = box->button(answer))
+            button->click();
+        else if (QAbstractButton* ok = box->button(QMessageBox::Ok))
             ok->click();
         else
             box->reject();

@@ -1,0 +1,30 @@
+#pragma once
+// Every text of the application shell that reaches the user.
+#include <QString>
+
+// The application's title: the frame's caption and the caption of error boxes.
+inline const QString ApplicationTitle = QStringLiteral("Sorvane");
+
+// The About box: caption, version, the three lines below the name and the button.
+inline const QString AboutCaption = QStringLiteral("バージョン情報");
+inline const QString AboutVersion = QStringLiteral("Version 0.53β");
+inline const QString AboutLine1 = QStringLiteral("PCM WAV マルチトラック ミキサー／エディタ");
+inline const QString AboutLine2 = QStringLiteral("Linux 版 (Qt 6 / ALSA)");
+inline const QString AboutLine3 = QStringLiteral("元のファイルは書き換えずに編集します");
+inline const QString AboutOk = QStringLiteral("OK");
+
+// The frame's menus: File, Help, and their items.
+inline const QString FileMenuCaption = QStringLiteral("ファイル(&F)");
+inline const QString NewCaption = QStringLiteral("新規作成(&N)");
+inline const QString OpenCaption = QStringLiteral("開く(&O)...");
+inline const QString SaveAsCaption = QStringLiteral("名前を付けて保存(&S)...");
+inline const QString ExitCaption = QStringLiteral("終了(&X)");
+inline const QString HelpMenuCaption = QStringLiteral("ヘルプ(&H)");
+inline const QString AboutMenuCaption = QStringLiteral("バージョン情報(&V)");
+// The tooltips of the frame's toolbar buttons.
+inline const QString NewHint = QStringLiteral("新規作成");
+inline const QString OpenHint = QStringLiteral("開く");
+inline const QString SaveAsHint = QStringLiteral("名前を付けて保存");
+// The open dialog: shown as "WaveFile(*.wav)", matching the extension in both letter cases.
+inline const QString OpenDialogFilter = QStringLiteral("WaveFile(*.wav) (*.WAV *.wav)");
+inline const QString OpenDialogSuffix = QStringLiteral("wav");
