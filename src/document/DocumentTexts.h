@@ -1,0 +1,60 @@
+#pragma once
+// Every text of the document layer that reaches the user.
+#include <QString>
+
+// The caption of the toolkit's warning box.
+inline const QString WarningCaption = QStringLiteral("警告");
+
+// The save progress window: its caption, and its label, the percentage followed by "%".
+inline const QString KeikaCaption = QStringLiteral("保存しています。");
+inline const QString KeikaPercent = QStringLiteral("%1%");
+
+// The document window.
+inline const QString NoNameCaption = QStringLiteral("NoName");
+inline const QString SaveQuestion = QStringLiteral("を保存しますか？");
+inline const QString OverwriteQuestion = QStringLiteral("上書きしますか？");
+// The save dialog's filter: name "WaveFile(*wav)", patterns in both letter cases.
+inline const QString SaveDialogFilter = QStringLiteral("WaveFile(*wav) (*.WAV *.wav)");
+// The save failure, three lines joined by CR LF after the file name.
+inline const QString SaveFailedLine1 = QStringLiteral("の保存に失敗しました。");
+inline const QString SaveFailedLine2 =
+    QStringLiteral("編集に使用しているファイルに上書きしようとした可能性があります。");
+inline const QString SaveFailedLine3 = QStringLiteral("別名で保存してみてください。");
+
+// The document's Edit menu and context menu.
+inline const QString EditMenuCaption = QStringLiteral("編集(&E)");
+inline const QString UndoCaption = QStringLiteral("元に戻す(&U)");
+inline const QString RedoCaption = QStringLiteral("やり直し(&R)");
+inline const QString CopyCaption = QStringLiteral("コピー(&C)");
+inline const QString EditPasteCaption = QStringLiteral("張り付け(&P)");
+inline const QString PopupPasteCaption = QStringLiteral("貼り付け(&P)");
+inline const QString OverwriteCaption = QStringLiteral("上書き(&O)");
+inline const QString InsertCaption = QStringLiteral("挿入(&I)");
+inline const QString EditCutCaption = QStringLiteral("切り取り(&K)");
+inline const QString PopupCutCaption = QStringLiteral("切り取り(&C)");
+inline const QString DeleteCaption = QStringLiteral("削除(&D)");
+inline const QString ClearCaption = QStringLiteral("クリア(&U)");
+inline const QString SelectCaption = QStringLiteral("選択(&S)...");
+inline const QString OptionsCaption = QStringLiteral("オプション(&O)...");
+
+// Status bar units.
+inline const QString SecondsUnit = QStringLiteral("秒");
+inline const QString HertzUnit = QStringLiteral("Hz");
+inline const QString BitUnit = QStringLiteral("bit");
+inline const QString MonoText = QStringLiteral("モノラル");
+inline const QString StereoText = QStringLiteral("ステレオ");
+
+// The settings file beside the executable, in Shift_JIS: its name, sections and keys.
+inline const QString SettingsFileName = QStringLiteral("sorvane.ini");
+inline const QString SettingsEditSection = QStringLiteral("編集");
+inline const QString SettingsTracksKey = QStringLiteral("トラック");
+inline const QString SettingsShowGridKey = QStringLiteral("グリッド表示");
+inline const QString SettingsPlaySection = QStringLiteral("再生");
+inline const QString SettingsIntroKey = QStringLiteral("イントロ");
+inline const QString SettingsBufferSizeKey = QStringLiteral("バッファサイズ");
+inline const QString SettingsBufferCountKey = QStringLiteral("バッファ数");
+inline const QString SettingsViewSection = QStringLiteral("表示");
+inline const QString SettingsScrollKey = QStringLiteral("スクロール");
+// A settings file that could not be written; %1 is its path.
+inline const QString SettingsWriteFailed =
+    QStringLiteral("設定ファイル %1 に書き込めませんでした。");
