@@ -54,6 +54,8 @@ MMRESULT TAlsaWaveOut::Open(uint32_t DeviceID, const WAVEFORMATEX& Format) {
     Quit = false;
     Paused = false;
     Dry = false;
+    FailedRecoveries = 0;
+    HasFailed = false;
     Queue.clear();
     StreamEnd = Written = Played = 0;
     Feeder = std::thread([this] { FeederLoop(); });
@@ -194,12 +196,14 @@ MMRESULT TAlsaWaveOut::Close() noexcept {
 void TAlsaWaveOut::FeederLoop() {
     std::unique_lock lock(Mutex);
     while (!Quit) {
-        if (!Paused && !Queue.empty()) {
+        const auto idle = [this] { return Paused || Queue.empty() || HasFailed; };
+        if (!idle()) {
             UpdatePlayed();
             WriteAvailable();
         }
+        FeederPassCount.fetch_add(1, std::memory_order_release);
         if (Quit) break;
-        if (Paused || Queue.empty())
+        if (idle())
             Wake.wait(lock);
         else
             Wake.wait_for(lock, PollPeriod);
@@ -208,6 +212,11 @@ void TAlsaWaveOut::FeederLoop() {
 
 void TAlsaWaveOut::UpdatePlayed() {
     const snd_pcm_state_t state = snd_pcm_state(Pcm);
+    if (state == SND_PCM_STATE_DISCONNECTED) {
+        Check(-ENODEV, "snd_pcm_state");
+        HasFailed = true;
+        return;
+    }
     if (state == SND_PCM_STATE_XRUN) {
         Underrun();
         return;
@@ -261,7 +270,24 @@ bool TAlsaWaveOut::RecoverFrom(snd_pcm_sframes_t Error, const char* Call) {
         return true;
     }
     Check(Error, Call);
-    return Check(snd_pcm_recover(Pcm, static_cast<int>(Error), 1), "snd_pcm_recover");
+    if (Check(snd_pcm_recover(Pcm, static_cast<int>(Error), 1), "snd_pcm_recover")) {
+        FailedRecoveries = 0;
+        return true;
+    }
+    // A device that was unplugged, closed under us or suspended for good does not come back.
+    const bool gone = Error == -ENODEV || Error == -EBADFD || Error == -ESTRPIPE;
+    if (gone || ++FailedRecoveries >= MaxFailedRecoveries) HasFailed = true;
+    return false;
+}
+
+uint64_t TAlsaWaveOut::BytesGiven() const {
+    std::lock_guard lock(Mutex);
+    return Written;
+}
+
+bool TAlsaWaveOut::Failed() const noexcept {
+    std::lock_guard lock(Mutex);
+    return HasFailed;
 }
 
 bool TAlsaWaveOut::Check(long Result, const char* Call) noexcept {
@@ -312,7 +338,7 @@ void TAlsaWaveOut::GatherFrom(uint64_t Position, size_t Bytes) {
 
 void TAlsaWaveOut::WriteAvailable() {
     int errors = 0;
-    while (errors < MaxRetries) {
+    while (errors < MaxRetries && !HasFailed) {
         const uint64_t pendingFrames = (StreamEnd - Written) / FrameBytes;
         if (pendingFrames == 0) break;
         const snd_pcm_sframes_t avail = snd_pcm_avail_update(Pcm);

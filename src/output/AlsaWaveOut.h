@@ -42,13 +42,22 @@ public:
     MMRESULT Restart() override;
     MMRESULT Reset() noexcept override;
     MMRESULT Close() noexcept override;
+    // Once the PCM has gone away, or recovery has failed MaxFailedRecoveries times with none
+    // working in between (writes between them may still go through).
+    bool Failed() const noexcept override;
 
     // Underruns met and recovered since the device was made. Thread: any.
     uint64_t Underruns() const { return UnderrunCount.load(std::memory_order_relaxed); }
+    // Rounds of the feeder since the device was made (it makes one whenever woken), and the
+    // bytes it has given ALSA since the last Open or Reset, less what a Pause took back
+    // unplayed. Thread: any.
+    uint64_t FeederPasses() const { return FeederPassCount.load(std::memory_order_acquire); }
+    uint64_t BytesGiven() const;
     // The failed calls since the device was made, oldest first (the latest MaxFailures).
     // Each was also written to standard error when it happened. Thread: any.
     std::vector<TAlsaFailure> Failures() const;
     static constexpr size_t MaxFailures = 256;
+    static constexpr int MaxFailedRecoveries = 3;
 
 private:
     struct TQueued {
@@ -68,7 +77,8 @@ private:
     void FinishPlayed();
     void GatherFrom(uint64_t Position, size_t Bytes);
     void Underrun();
-    // An error Call gave: false when ALSA cannot recover from it.
+    // An error Call gave: false when ALSA cannot recover from it, and the device has failed
+    // when the PCM is gone or recovery keeps failing.
     bool RecoverFrom(snd_pcm_sframes_t Error, const char* Call);
     void DropAll() noexcept;
 
@@ -81,7 +91,7 @@ private:
     std::thread Feeder;
     // Protects every use of Pcm while the feeder runs, and every field below: the worker
     // (Write, Pause, Restart, Reset, Close) and the feeder both use them.
-    std::mutex Mutex;
+    mutable std::mutex Mutex;
     std::condition_variable Wake;
     bool Quit = false;
     bool Paused = false;
@@ -90,8 +100,11 @@ private:
     uint64_t Written = 0;   // bytes given to ALSA, whole frames
     uint64_t Played = 0;    // bytes ALSA has played
     std::vector<char> Staging;
-    bool Dry = false; // ALSA ran out of data; a gap if more data follows
+    bool Dry = false;         // ALSA ran out of data; a gap if more data follows
+    int FailedRecoveries = 0; // since the last recovery that worked
+    bool HasFailed = false;   // until the next Open; the feeder stops writing
     std::atomic<uint64_t> UnderrunCount{0};
+    std::atomic<uint64_t> FeederPassCount{0};
     // Protects FailureLog, written by the worker and the feeder and read by anyone; taken
     // last, under Mutex or alone.
     mutable std::mutex FailureMutex;

@@ -13,9 +13,9 @@
 //   Pause        | ignored                  | device pause; Paused       | ignored
 //   Restart      | ignored                  | ignored                    | device restart; Playing
 //
-// A failure on the worker (a throwing handler, a device that cannot be reset, closed or
-// used) closes the device, leaves the state Stopped, is reported once and empties the
-// mailbox, so a waiting caller is released (Recover).
+// A failure on the worker (a throwing handler, a device that cannot be reset or closed, or
+// one that has failed while playing) closes the device, leaves the state Stopped, is reported once
+// and empties the mailbox, so a waiting caller is released (Recover).
 //
 // Fields shared across threads ("worker" is this thread, "caller" any thread that calls
 // SendCommand, Configure or the getters, "end" the end thread, "device" the device's own):
@@ -35,6 +35,7 @@
 //   CurrentHandle       | worker at open and close    | any (lhWaveOut) | atomic, acq/rel
 //   DeviceNumber        | any (SetDeviceID)           | worker at open  | atomic, relaxed
 //   PollMs              | worker at Start             | any             | atomic, relaxed
+//   PassCount           | worker, after each pass     | any             | atomic, acq/rel
 //   OnError             | any (SetOnError)            | worker, end     | ErrorMutex
 //   WAVEHDR::dwFlags    | worker, device              | worker, device  | atomic; the device
 //                       |                             |                 | marks done (release)
@@ -130,6 +131,7 @@ void TLowLVPCMThread::Execute() {
                 if (State() == stPlaying) ServiceDone();
             },
             [this](const std::string& Message) { Recover(Message); });
+        PassCount.fetch_add(1, std::memory_order_release);
         SleepFor(std::chrono::milliseconds(PollMs.load(std::memory_order_relaxed)));
     }
 }
@@ -307,6 +309,8 @@ void TLowLVPCMThread::QueueSlot(TSlot& Slot) {
 }
 
 void TLowLVPCMThread::ServiceDone() {
+    // Playback would wait for ever on a device that finishes nothing more.
+    if (Device->Failed()) throw ELowLVPCMError(LowLVPCMText::DeviceUnavailable);
     for (;;) {
         TSlot& slot = Slots[ReadIndex];
         if (!(slot.Header->dwFlags.load(std::memory_order_acquire) & WHDR_DONE)) return;

@@ -50,6 +50,9 @@ public:
     void SetDeviceID(uint32_t Value) { DeviceNumber.store(Value, std::memory_order_relaxed); }
     TState State() const { return PlayState.load(std::memory_order_acquire); }
     uint32_t PollInterval() const { return PollMs.load(std::memory_order_relaxed); }
+    // Loop passes finished so far: once two more have passed, the worker has looked at
+    // everything that was true when one started counting.
+    uint64_t Passes() const { return PassCount.load(std::memory_order_acquire); }
     // Thread: any; the notification runs on the worker or the end thread.
     void SetOnError(TErrorNotify Notify);
 
@@ -99,6 +102,7 @@ private:
     // Protects Pool against its release while PutBlock copies a block into it.
     std::mutex PoolMutex;
     std::atomic<uint32_t> PollMs{100};
+    std::atomic<uint64_t> PassCount{0};
     // Protects OnError, set from any thread and read by the worker and the end thread.
     std::mutex ErrorMutex;
     TErrorNotify OnError;

@@ -80,6 +80,9 @@ public:
     virtual MMRESULT Reset() noexcept = 0;
     // Closes the device; like Reset, it lets go of every header whatever it returns.
     virtual MMRESULT Close() noexcept = 0;
+    // True from the moment the device can no longer play (it went away, or it keeps failing)
+    // until the next Open; it finishes no more buffers meanwhile, so the worker asks.
+    virtual bool Failed() const noexcept { return false; }
 
 protected:
     // For implementations: hand a played (or dropped) buffer back to its owner.

@@ -22,6 +22,7 @@ MMRESULT TTestWaveOut::Open(uint32_t DeviceID, const WAVEFORMATEX& Format) {
     if (OpenResult != MMSYSERR_NOERROR) return OpenResult;
     DeviceOpen = true;
     Paused = false;
+    HasFailed = false;
     OpenFormat = Format;
     OpenedID = DeviceID;
     FrontStarted = false;
@@ -112,6 +113,16 @@ MMRESULT TTestWaveOut::Close() noexcept {
     return wasOpen ? CloseResult : MMSYSERR_INVALHANDLE;
 }
 
+bool TTestWaveOut::Failed() const noexcept {
+    std::lock_guard lock(Mutex);
+    return HasFailed;
+}
+
+void TTestWaveOut::FailNow() {
+    std::lock_guard lock(Mutex);
+    HasFailed = true;
+}
+
 void TTestWaveOut::SetOpenResult(MMRESULT Result) {
     std::lock_guard lock(Mutex);
     OpenResult = Result;
@@ -138,7 +149,7 @@ void TTestWaveOut::FinishFront(TClock::time_point When) {
 size_t TTestWaveOut::Complete(size_t Count) {
     std::lock_guard lock(Mutex);
     size_t marked = 0;
-    while (marked < Count && !Queue.empty()) {
+    while (marked < Count && !Queue.empty() && !HasFailed) {
         FinishFront(TClock::now());
         ++marked;
     }
@@ -148,7 +159,7 @@ size_t TTestWaveOut::Complete(size_t Count) {
 void TTestWaveOut::ClockLoop() {
     std::unique_lock lock(Mutex);
     while (!Quit) {
-        if (!DeviceOpen || Paused || Queue.empty()) {
+        if (!DeviceOpen || Paused || Queue.empty() || HasFailed) {
             Wake.wait(lock);
             continue;
         }

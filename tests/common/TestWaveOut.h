@@ -30,11 +30,16 @@ public:
     MMRESULT Restart() override;
     MMRESULT Reset() noexcept override;
     MMRESULT Close() noexcept override;
+    bool Failed() const noexcept override;
 
     // What the next Open, Reset and Close answer.
     void SetOpenResult(MMRESULT Result);
     void SetResetResult(MMRESULT Result);
     void SetCloseResult(MMRESULT Result);
+
+    // From now until the next Open the device has failed, as one unplugged would: Failed()
+    // says so and no buffer is finished any more.
+    void FailNow();
 
     // Manual pacing: marks up to Count of the oldest queued buffers done; how many it marked.
     size_t Complete(size_t Count = 1);
@@ -66,6 +71,7 @@ private:
     bool Quit = false;
     bool DeviceOpen = false;
     bool Paused = false;
+    bool HasFailed = false;
     MMRESULT OpenResult = MMSYSERR_NOERROR;
     MMRESULT ResetResult = MMSYSERR_NOERROR;
     MMRESULT CloseResult = MMSYSERR_NOERROR;

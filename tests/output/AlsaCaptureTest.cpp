@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 namespace {
 
@@ -105,23 +108,23 @@ TEST(AlsaDevice, BlocksWithoutAWholeFrameStillComeBackDone) {
         for (uint32_t size : c.Sizes)
             if (size) blocks.push_back(MakeBlocks(1, size)[0]);
         std::vector<WAVEHDR> headers(blocks.size());
-        size_t Next = 0;
+        size_t next = 0;
         for (uint32_t size : c.Sizes) {
             if (size == 0) {
-                // Let everything written so far play out first.
+                // Let everything written so far play out, and ALSA run dry in real time.
                 ASSERT_TRUE(
-                    WaitUntil([&] { return (headers[Next - 1].dwFlags.load() & WHDR_DONE) != 0; }));
+                    WaitUntil([&] { return (headers[next - 1].dwFlags.load() & WHDR_DONE) != 0; }));
                 std::this_thread::sleep_for(std::chrono::milliseconds(150));
                 continue;
             }
-            WAVEHDR& hdr = headers[Next];
-            hdr.lpData = reinterpret_cast<char*>(blocks[Next].data());
-            hdr.dwBufferLength = size;
-            device.PrepareHeader(hdr);
-            device.Write(hdr);
-            expected.insert(expected.end(), blocks[Next].begin(),
-                            blocks[Next].begin() + (size - size % 4));
-            ++Next;
+            WAVEHDR& header = headers[next];
+            header.lpData = reinterpret_cast<char*>(blocks[next].data());
+            header.dwBufferLength = size;
+            device.PrepareHeader(header);
+            device.Write(header);
+            expected.insert(expected.end(), blocks[next].begin(),
+                            blocks[next].begin() + (size - size % 4));
+            ++next;
         }
         EXPECT_TRUE(WaitUntil([&] { return (headers.back().dwFlags.load() & WHDR_DONE) != 0; }));
         EXPECT_EQ(device.Close(), MMSYSERR_NOERROR);
@@ -216,34 +219,88 @@ TEST(AlsaDevice, PauseKeepsBuffersResetMarksThemDone) {
     TAlsaWaveOut device;
     const WAVEFORMATEX format = MakePcmFormat(2, 44100, 16);
     ASSERT_EQ(device.Open(WAVE_MAPPER, format), MMSYSERR_NOERROR);
-    auto Blocks = MakeBlocks(3, 4096);
-    std::vector<WAVEHDR> Headers(3);
+    auto blocks = MakeBlocks(3, 4096);
+    std::vector<WAVEHDR> headers(3);
     auto queue = [&](size_t I) {
-        Headers[I].lpData = reinterpret_cast<char*>(Blocks[I].data());
-        Headers[I].dwBufferLength = static_cast<uint32_t>(Blocks[I].size());
-        device.PrepareHeader(Headers[I]);
-        device.Write(Headers[I]);
+        headers[I].lpData = reinterpret_cast<char*>(blocks[I].data());
+        headers[I].dwBufferLength = static_cast<uint32_t>(blocks[I].size());
+        device.PrepareHeader(headers[I]);
+        device.Write(headers[I]);
     };
-    auto done = [&](size_t I) { return (Headers[I].dwFlags.load() & WHDR_DONE) != 0; };
+    auto done = [&](size_t I) { return (headers[I].dwFlags.load() & WHDR_DONE) != 0; };
+    // A write wakes the feeder; once it has been round since, it has seen the buffer.
+    auto queueAndLetTheFeederLook = [&](size_t I) {
+        const uint64_t before = device.FeederPasses();
+        queue(I);
+        return WaitUntil([&] { return device.FeederPasses() > before; });
+    };
+    ASSERT_TRUE(WaitUntil([&] { return device.FeederPasses() > 0; })); // the feeder waits
 
     device.Pause();
-    queue(0);
-    queue(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(queueAndLetTheFeederLook(0));
+    ASSERT_TRUE(queueAndLetTheFeederLook(1));
+    EXPECT_EQ(device.BytesGiven(), 0u);
     EXPECT_FALSE(done(0));
     EXPECT_FALSE(done(1));
     device.Restart();
     EXPECT_TRUE(WaitUntil([&] { return done(0) && done(1); }));
 
     device.Pause();
-    queue(2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const uint64_t given = device.BytesGiven();
+    ASSERT_TRUE(queueAndLetTheFeederLook(2));
+    EXPECT_EQ(device.BytesGiven(), given);
     EXPECT_FALSE(done(2));
     EXPECT_EQ(device.Reset(), MMSYSERR_NOERROR);
     EXPECT_TRUE(done(2));
     EXPECT_EQ(device.Close(), MMSYSERR_NOERROR);
-    EXPECT_EQ(ReadCapture(), Concat({Blocks[0], Blocks[1]}));
+    EXPECT_EQ(ReadCapture(), Concat({blocks[0], blocks[1]}));
     EXPECT_TRUE(device.Failures().empty());
+}
+
+// A PCM that fails under playback (the reader of its pipe goes away) ends the playback as a
+// worker failure: one report in the component's words, OnPlayStop, Stopped, the device
+// closed; the device keeps ALSA's reasons.
+TEST(AlsaDevice, PcmThatFailsWhilePlayingEndsPlaybackWithOneReport) {
+    auto owned = std::make_unique<TAlsaWaveOut>("sorvane_reader_goes_away");
+    const TAlsaWaveOut& device = *owned;
+    TEventLog log;
+    std::mutex errorMutex; // protects errors, added to on the worker
+    std::vector<std::string> errors;
+    TLowLVPCM pcm(std::move(owned));
+    pcm.SetnChannels(2);
+    pcm.SetwBitsPerSample(16);
+    pcm.SetnSamplesPerSec(44100);
+    pcm.SetBufferSize(4096);
+    pcm.SetNumOfBuffers(8);
+    pcm.SetOnWorkerError([&](const std::string& Message) {
+        std::lock_guard lock(errorMutex);
+        errors.push_back(Message);
+    });
+    const auto reported = [&] {
+        std::lock_guard lock(errorMutex);
+        return errors;
+    };
+    // About 4.6 s of sound; the reader leaves after the first tenth of a second.
+    log.Attach(pcm, MakeBlocks(200, 4096));
+    pcm.Play();
+    ASSERT_TRUE(WaitUntil([&] { return !reported().empty(); }));
+    ASSERT_TRUE(WaitForPasses(*pcm.Worker()));
+    EXPECT_EQ(reported(), std::vector<std::string>{"Wave デバイスを使用できません"});
+    EXPECT_EQ(pcm.lhWaveOut(), 0);
+    EXPECT_EQ(pcm.Worker()->State(), TLowLVPCMThread::stStopped);
+    EXPECT_EQ(log.Count("PlayStop"), 1u);
+    EXPECT_EQ(log.Count("PlayEnd"), 0u);
+    EXPECT_LT(log.BlocksHandedOver(), 100u);
+
+    const auto failures = device.Failures();
+    ASSERT_FALSE(failures.empty());
+    EXPECT_EQ(failures[0].Call, "snd_pcm_writei");
+    EXPECT_EQ(failures[0].Pcm, "sorvane_reader_goes_away");
+    EXPECT_EQ(failures[0].Reason, "Input/output error");
+    const auto recoveries = std::count_if(failures.begin(), failures.end(), [](const auto& F) {
+        return F.Call == "snd_pcm_recover";
+    });
+    EXPECT_EQ(recoveries, TAlsaWaveOut::MaxFailedRecoveries);
 }
 
 } // namespace
@@ -270,12 +327,21 @@ int main(int argc, char** argv) {
                              "    bindings.0 { slave a channel 0 }\n"
                              "    bindings.1 { slave a channel 1 }\n"
                              "}\n"
+                             // Its reader leaves after 20,000 bytes; writes fail after.
+                             "pcm.sorvane_reader_goes_away {\n"
+                             "    type file\n"
+                             "    slave.pcm { type null }\n"
+                             "    file \"|head -c 20000 > /dev/null\"\n"
+                             "    format \"raw\"\n"
+                             "}\n"
                              // Takes mu-law samples only.
                              "pcm.sorvane_mu_law_only {\n"
                              "    type mulaw\n"
                              "    slave { pcm { type null } format S16_LE }\n"
                              "}\n";
     setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+    // The pipe PCM's reader goes away on purpose; its writes fail instead of ending us.
+    std::signal(SIGPIPE, SIG_IGN);
 
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();

@@ -1,10 +1,14 @@
 #pragma once
+#include "TestWaveOut.h"
 #include "output/LowLVPCM.h"
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -105,8 +109,72 @@ public:
     const std::vector<std::vector<uint8_t>>& Blocks() const { return BlockList; }
 
 private:
+    // Protects EntryLog, added to on the worker and the end thread and read by the test.
     mutable std::mutex Mutex;
     std::vector<TEntry> EntryLog;
     std::vector<std::vector<uint8_t>> BlockList;
     std::atomic<size_t> NextBlock{0};
+};
+
+// Waits until the worker has made two more loop passes, so that one whole pass began after
+// this call: what it has not done by then it was not going to do.
+inline bool WaitForPasses(const TLowLVPCMThread& Worker) {
+    const uint64_t start = Worker.Passes();
+    return WaitUntil([&] { return Worker.Passes() >= start + 2; });
+}
+
+// A component on a test device whose buffers the test finishes, its events logged and its
+// worker's failures collected.
+class OutputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto owned = std::make_unique<TTestWaveOut>();
+        Device = owned.get();
+        Pcm = std::make_unique<TLowLVPCM>(std::move(owned));
+        Pcm->SetOnWorkerError([this](const std::string& Message) {
+            std::lock_guard lock(ErrorMutex);
+            Errors.push_back(Message);
+        });
+    }
+
+    // 44100 Hz 16-bit stereo with 2048-byte buffers: the worker polls every 5 ms.
+    void UseFastFormat(uint16_t Buffers) {
+        Pcm->SetnChannels(2);
+        Pcm->SetnSamplesPerSec(44100);
+        Pcm->SetwBitsPerSample(16);
+        Pcm->SetBufferSize(2048);
+        Pcm->SetNumOfBuffers(Buffers);
+    }
+
+    std::vector<std::string> WorkerErrors() {
+        std::lock_guard lock(ErrorMutex);
+        return Errors;
+    }
+
+    void ClearWorkerErrors() {
+        std::lock_guard lock(ErrorMutex);
+        Errors.clear();
+    }
+
+    bool Stopped() {
+        return Pcm->lhWaveOut() == 0 && Pcm->Worker()->State() == TLowLVPCMThread::stStopped;
+    }
+
+    // The worker has looked at everything true when this was called.
+    void Settle() { ASSERT_TRUE(WaitForPasses(*Pcm->Worker())); }
+
+    // Completes buffers one at a time until the playback ends by itself.
+    void PlayOut() {
+        ASSERT_TRUE(WaitUntil([&] {
+            Device->Complete(1);
+            return Stopped();
+        }));
+    }
+
+    // Protects Errors, added to on the worker and read by the test.
+    std::mutex ErrorMutex;
+    std::vector<std::string> Errors;
+    TEventLog Log; // outlives Pcm, whose handlers point into it
+    TTestWaveOut* Device = nullptr;
+    std::unique_ptr<TLowLVPCM> Pcm;
 };
