@@ -3,6 +3,7 @@
 #include "audio/UOnsetu.h"
 #include "edit/CoreUnits.h"
 #include <benchmark/benchmark.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,32 @@ void ReadSpanInto(benchmark::State& state, TWavFmt From, TWavFmt To) {
 BENCHMARK_CAPTURE(ReadSpanInto, cd_to_cd, Format(2, 44100, 16), Format(2, 44100, 16));
 BENCHMARK_CAPTURE(ReadSpanInto, cd_to_22050_8bit_mono, Format(2, 44100, 16), Format(1, 22050, 8));
 BENCHMARK_CAPTURE(ReadSpanInto, 11025_to_44100, Format(2, 11025, 16), Format(2, 44100, 16));
+
+// A mixdown's reads: one 2,048-byte block (at 44,100 Hz 16-bit stereo) from each of eight
+// 60 s sources in turn, then the next block; frames/s counts frames of one track.
+void MixdownBlocks(benchmark::State& state) {
+    const TWavFmt cd = Format(2, 44100, 16);
+    std::vector<std::unique_ptr<TWavStream>> sources;
+    for (int i = 0; i < 8; ++i) {
+        sources.push_back(std::make_unique<TWavStream>());
+        sources.back()->Open(MakeWav("track" + std::to_string(i), cd, cd.nAvgBytesPerSec() * 60));
+    }
+    std::vector<uint8_t> out(2048);
+    const Extended block = ByteToSec(2048, cd);
+    Extended t = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        Extended got = 0;
+        for (const auto& s : sources) {
+            got = s->ReadSpan(out.data(), cd, t, block);
+            benchmark::DoNotOptimize(out.data());
+        }
+        frames += SecToByte(cd, got) / 4;
+        t = got > 0 ? t + block : 0;
+    }
+    state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(MixdownBlocks);
 
 // Render of 2048-byte blocks at 44,100 Hz 16-bit stereo.
 void RenderBlocks(benchmark::State& state, bool Ramps) {

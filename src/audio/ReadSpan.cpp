@@ -2,6 +2,7 @@
 // before each target instant, channels and width by fixed integer formulas.
 #include "audio/Grov.h"
 #include "audio/WaveStreem.h"
+#include <algorithm>
 
 namespace {
 
@@ -114,7 +115,35 @@ void Convert(const TWavFmt& From, const TWavFmt& To, const uint8_t* S, uint8_t* 
     }
 }
 
+// Target frames whose source frame (i * SrcRate) div DstRate is one of the Frames read.
+uint64_t FramesCovered(uint64_t Frames, uint32_t SrcRate, uint32_t DstRate) {
+    if (SrcRate == 0) return 0;
+    const uint64_t scaled = Frames * DstRate;
+    return scaled / SrcRate + (scaled % SrcRate != 0);
+}
+
 } // namespace
+
+const uint8_t* TWavStream::FetchRaw(uint32_t S0, uint32_t N, uint32_t& Got) {
+    Got = 0;
+    if (N == 0) return ReadBuffer.data();
+    if (S0 >= WindowStart && uint64_t(S0) + N <= uint64_t(WindowStart) + WindowLength) {
+        Got = N;
+        return ReadBuffer.data() + (S0 - WindowStart);
+    }
+    // Ahead only within the data chunk: bytes past it are read when asked for, as they were.
+    uint32_t want = N;
+    if (S0 < DataSize) want = std::max(N, std::min(ReadAheadSize, DataSize - S0));
+    WindowLength = 0;
+    const uint64_t at = uint64_t(DataOffset) + S0;
+    size_t got = FileStream.ReadAt(at, ReadBuffer.data(), want);
+    // A failing read further ahead must not cost the bytes asked for.
+    if (got < N && want > N) got = FileStream.ReadAt(at, ReadBuffer.data(), N);
+    WindowStart = S0;
+    WindowLength = static_cast<uint32_t>(got);
+    Got = std::min(WindowLength, N);
+    return ReadBuffer.data();
+}
 
 Extended TWavStream::ReadSpan(uint8_t* Buffer, const TWavFmt& Target, Extended Start,
                               Extended Len) {
@@ -131,10 +160,15 @@ Extended TWavStream::ReadSpan(uint8_t* Buffer, const TWavFmt& Target, Extended S
         ReadBuffer.resize(n); // on failure the buffer and its size stay as they were
         ReadBufferSize = n;
     }
-    const auto got =
-        static_cast<uint32_t>(FileStream.ReadAt(uint64_t(DataOffset) + s0, ReadBuffer.data(), n));
+    uint32_t got = 0;
+    const uint8_t* raw = FetchRaw(s0, n, got);
     const Extended secs = ByteToSec(got);
     const int64_t frames = Trunc(secs * Target.nSamplesPerSec() + 0.5L);
-    if (frames > 0) Convert(Fmt, Target, ReadBuffer.data(), Buffer, static_cast<uint64_t>(frames));
+    // Rounded from secs, frames never reaches past the frames read; the bound makes sure.
+    if (frames > 0)
+        Convert(Fmt, Target, raw, Buffer,
+                std::min(static_cast<uint64_t>(frames),
+                         FramesCovered(got / Fmt.nBlockAlign(), Fmt.nSamplesPerSec(),
+                                       Target.nSamplesPerSec())));
     return secs;
 }

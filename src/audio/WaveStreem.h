@@ -11,6 +11,10 @@
 #include <vector>
 
 constexpr uint32_t InitialReadBufferSize = 1764000; // ten seconds of 44,100 Hz 16-bit stereo
+// Bytes of the data chunk one read of the file fetches at least, so that the small blocks of
+// playback and saving take one read in many; about 1.5 s of 44,100 Hz 16-bit stereo.
+constexpr uint32_t ReadAheadSize = 256 * 1024;
+static_assert(ReadAheadSize <= InitialReadBufferSize, "read-ahead fits the buffer as allocated");
 
 // Where Open's refusals go. The application sets it to show the toolkit's warning box;
 // audio/ itself opens no window. Without a handler the text goes to standard error.
@@ -73,9 +77,17 @@ public:
     bool IsSameFile(const std::string& Path) const;
 
 private:
-    // Protects ReadBuffer, ReadBufferSize and the file position: one read of this source at a
-    // time (GUI thread and sound worker).
+    // The raw bytes [S0, S0 + N) of the data chunk, Got of them (fewer where the file ends):
+    // from the window when it holds them all, else from one read of the file starting at S0.
+    // Caller holds ReadLock.
+    const uint8_t* FetchRaw(uint32_t S0, uint32_t N, uint32_t& Got);
+
+    // Protects ReadBuffer, ReadBufferSize, WindowStart and WindowLength: one read of this
+    // source at a time (GUI thread and sound worker).
     std::mutex ReadLock;
+    // ReadBuffer's first WindowLength bytes are the file's bytes from DataOffset + WindowStart.
+    uint32_t WindowStart = 0;
+    uint32_t WindowLength = 0;
     dev_t FileDevice = 0;
     ino_t FileInode = 0;
 };

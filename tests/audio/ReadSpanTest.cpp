@@ -1,45 +1,58 @@
 #include "WavFixture.h"
+#include "audio/Grov.h"
 #include "audio/UOnsetu.h"
 #include "audio/WaveStreem.h"
+#include <algorithm>
+#include <array>
 #include <gtest/gtest.h>
+#include <ostream>
+#include <random>
+#include <unistd.h>
 
 using namespace testwav;
 
 namespace {
 // A frame's samples as plain integers (8-bit unsigned, 16-bit signed).
-std::vector<int32_t> Frame(const Bytes& b, const TWavFmt& f, size_t i) {
-    std::vector<int32_t> out;
+struct TFrame {
+    std::array<int32_t, 2> V{};
+    size_t Count = 0;
+    void Add(int32_t x) { V[Count++] = x; }
+    int32_t operator[](size_t c) const { return V[c]; }
+    bool operator==(const TFrame&) const = default;
+    friend std::ostream& operator<<(std::ostream& o, const TFrame& f) {
+        return f.Count == 2 ? o << f[0] << ", " << f[1] : o << f[0];
+    }
+};
+
+TFrame Frame(const Bytes& b, const TWavFmt& f, size_t i) {
+    TFrame out;
     for (int c = 0; c < f.nChannels(); ++c) {
         const size_t at = i * f.nBlockAlign() + c * (f.wBitsPerSample() / 8);
-        out.push_back(f.wBitsPerSample() == 8 ? b[at] : int16_t(GetLE16(&b[at])));
+        out.Add(f.wBitsPerSample() == 8 ? b[at] : int16_t(GetLE16(&b[at])));
     }
     return out;
 }
 
 // What one source frame becomes in the target format.
-std::vector<int32_t> Expected(const std::vector<int32_t>& s, int srcBits, int dstCh, int dstBits) {
-    int32_t v;
-    std::vector<int32_t> out;
-    if (s.size() == 1) {
-        if (srcBits == dstBits)
-            v = s[0];
-        else if (dstBits == 16)
-            v = (s[0] - 128) * 256;
-        else
-            v = s[0] / 256 + 128;
-        out.assign(dstCh, v);
-        return out;
+TFrame Expected(const TFrame& s, int srcBits, int dstCh, int dstBits) {
+    TFrame out;
+    if (s.Count == 1) {
+        const int32_t v = srcBits == dstBits ? s[0]
+                          : dstBits == 16    ? (s[0] - 128) * 256
+                                             : s[0] / 256 + 128;
+        for (int c = 0; c < dstCh; ++c)
+            out.Add(v);
+    } else if (dstCh == 2) {
+        for (size_t c = 0; c < 2; ++c)
+            out.Add(srcBits == dstBits ? s[c]
+                    : dstBits == 16    ? (s[c] - 128) * 256
+                                       : s[c] / 256 + 128);
+    } else if (srcBits == 8) {
+        out.Add(dstBits == 8 ? (s[0] + s[1]) / 2 : (s[0] + s[1]) * 128 - 32768);
+    } else {
+        out.Add(dstBits == 8 ? (s[0] + s[1]) / 512 + 128 : (s[0] + s[1]) / 2);
     }
-    if (dstCh == 2) {
-        for (int32_t x : s)
-            out.push_back(srcBits == dstBits ? x : dstBits == 16 ? (x - 128) * 256 : x / 256 + 128);
-        return out;
-    }
-    if (srcBits == 8)
-        v = dstBits == 8 ? (s[0] + s[1]) / 2 : (s[0] + s[1]) * 128 - 32768;
-    else
-        v = dstBits == 8 ? (s[0] + s[1]) / 512 + 128 : (s[0] + s[1]) / 2;
-    return {v};
+    return out;
 }
 
 class ReadSpanTest : public ::testing::Test {
@@ -148,4 +161,143 @@ TEST_F(ReadSpanTest, FileShorterThanDeclaredReadsWholeFramesOnly) {
     ASSERT_EQ(truncate(path.c_str(), 44 + 4 * 100 + 3), 0);
     Bytes out(11025 * 4);
     EXPECT_EQ(s.ReadSpan(out.data(), s.Fmt, 0, 1), 100.0L / 11025);
+}
+
+namespace {
+using TSpans = std::vector<std::pair<Extended, Extended>>; // start, length
+
+// Orders of reading a source in blocks of Block seconds.
+TSpans Sequential(const TWavStream& S, Extended Block) {
+    TSpans spans;
+    for (Extended t = 0; t <= S.Length; t += Block)
+        spans.push_back({t, Block});
+    return spans;
+}
+TSpans Backwards(const TWavStream& S, Extended Block) {
+    TSpans spans = Sequential(S, Block);
+    std::reverse(spans.begin(), spans.end());
+    return spans;
+}
+TSpans Random(const TWavStream& S, Extended Block) {
+    std::mt19937 rng(5);
+    const auto steps = static_cast<uint32_t>(S.Length * GridRate);
+    auto gridTime = [&](uint32_t most) { return (rng() % (most + 1)) / GridRate; };
+    TSpans spans;
+    for (int i = 0; i < 40; ++i)
+        spans.push_back({gridTime(steps + 50), i % 4 == 0 ? gridTime(steps) : Block});
+    spans.push_back({0.5L, 1.0L / 11025});
+    spans.push_back({0.5L, 0});
+    return spans;
+}
+// A span ending where the read-ahead of the span before it ends, then one running a grid step
+// past it, which reads ahead from its own start; and so on.
+TSpans CrossingTheWindow(const TWavStream& S, Extended Block) {
+    const Extended ahead = S.ByteToSec(ReadAheadSize);
+    TSpans spans{{0, Block}};
+    for (Extended from = 0; from + ahead < S.Length; from = spans.back().first) {
+        const Extended last = QuantizeSec(from + ahead - Block);
+        spans.push_back({last, Block});
+        spans.push_back({last + 1 / GridRate, Block});
+    }
+    return spans;
+}
+TSpans AtTheEnd(const TWavStream& S, Extended Block) {
+    const Extended end = S.Length;
+    return {{0, Block},       {end - Block, Block}, {end - Block / 2, Block},
+            {end - Block, 1}, {end, Block},         {end + Block, Block}};
+}
+
+// One read of a span alone, worked out from the samples: the source's own bytes of the span
+// (as many as there are), each target frame i from source frame (i * from rate) div to rate.
+Extended LoneRead(const Bytes& Samples, const TWavFmt& From, Extended Length, const TWavFmt& To,
+                  Extended Start, Extended Len, Bytes& Out) {
+    Start = QuantizeSec(Start);
+    Len = QuantizeSec(Len);
+    const uint32_t s0 = SecToByte(From, Start);
+    if (s0 > SecToByte(From, Length)) return 0;
+    const uint32_t n = SecToByte(From, Start + Len <= Length ? Len : Length - Start);
+    const size_t got = s0 < Samples.size() ? std::min<size_t>(n, Samples.size() - s0) : 0;
+    const Extended secs = ByteToSec(uint32_t(got), From);
+    const auto frames = static_cast<uint64_t>(secs * To.nSamplesPerSec() + 0.5L);
+    for (uint64_t i = 0; i < frames; ++i) {
+        const size_t j = s0 / From.nBlockAlign() + i * From.nSamplesPerSec() / To.nSamplesPerSec();
+        const auto v = Expected(Frame(Samples, From, j), From.wBitsPerSample(), To.nChannels(),
+                                To.wBitsPerSample());
+        uint8_t* at = &Out[i * To.nBlockAlign()];
+        for (size_t c = 0; c < v.Count; ++c)
+            if (To.wBitsPerSample() == 8)
+                at[c] = uint8_t(v[c]);
+            else
+                PutLE16(at + 2 * c, uint16_t(v[c]));
+    }
+    return secs;
+}
+} // namespace
+
+// However a source is read, each span gives exactly what it gives read alone.
+TEST_F(ReadSpanTest, ReadAheadGivesTheBytesOfALoneRead) {
+    const TWavFmt sources[] = {Format(2, 44100, 16), Format(1, 96000, 8)};
+    const TWavFmt targets[] = {Format(2, 44100, 16), Format(1, 22050, 8), Format(2, 11025, 16),
+                               Format(1, 48000, 16)};
+    const std::pair<const char*, TSpans (*)(const TWavStream&, Extended)> patterns[] = {
+        {"sequential", Sequential},
+        {"backwards", Backwards},
+        {"random", Random},
+        {"crossing the window", CrossingTheWindow},
+        {"at the end", AtTheEnd}};
+    for (const TWavFmt& from : sources) {
+        const Bytes samples =
+            Pattern(from.nChannels(), from.wBitsPerSample(), from.nSamplesPerSec() * 4);
+        const std::string path = Dir.Write(
+            "ahead" + std::to_string(from.nSamplesPerSec()) + ".wav",
+            Canonical(from.nChannels(), from.nSamplesPerSec(), from.wBitsPerSample(), samples));
+        for (const TWavFmt& to : targets)
+            for (const auto& [name, make] : patterns) {
+                SCOPED_TRACE(testing::Message()
+                             << from.nSamplesPerSec() << " Hz -> " << to.nChannels() << "ch "
+                             << to.wBitsPerSample() << "bit " << to.nSamplesPerSec() << " Hz, "
+                             << name);
+                TWavStream s;
+                s.Open(path);
+                ASSERT_EQ(s.Length, 4.0L);
+                for (const auto& [start, len] : make(s, ByteToSec(2048, to))) {
+                    const size_t size = SecToByte(to, std::min(len, s.Length)) + 64;
+                    Bytes got(size, 0xEE), want(size, 0xEE);
+                    ASSERT_EQ(s.ReadSpan(got.data(), to, start, len),
+                              LoneRead(samples, from, s.Length, to, start, len, want))
+                        << start << " s, " << len << " s";
+                    ASSERT_EQ(got, want) << start << " s, " << len << " s";
+                }
+            }
+    }
+}
+
+// A file cut short after it was opened: whole frames of what is left, then nothing; a short
+// read must not leave the bytes it did not get cached, so they are read once the file has them.
+TEST_F(ReadSpanTest, ReadAheadOfAFileCutShortAfterOpen) {
+    const TWavFmt cd = Format(2, 44100, 16);
+    const Bytes samples = Pattern(2, 16, 44100 * 3, 3);
+    const Bytes file = Canonical(2, 44100, 16, samples);
+    const std::string path = Dir.Write("cut.wav", file);
+    TWavStream s;
+    s.Open(path);
+    const uint32_t left = 300003; // bytes of sound still in the file, the last frame partial
+    ASSERT_EQ(truncate(path.c_str(), 44 + left), 0);
+
+    const Extended block = ByteToSec(2048, cd);
+    auto expectRead = [&](Extended start, uint32_t held) {
+        const uint32_t s0 = SecToByte(cd, QuantizeSec(start));
+        const uint32_t n = std::min<uint32_t>(2048, held > s0 ? (held - s0) / 4 * 4 : 0);
+        Bytes out(2048 + 8, 0xEE), want(2048 + 8, 0xEE);
+        std::copy_n(samples.begin() + std::min<size_t>(s0, samples.size()), n, want.begin());
+        EXPECT_EQ(s.ReadSpan(out.data(), cd, start, block), ByteToSec(n, cd)) << start << " s";
+        EXPECT_EQ(out, want) << start << " s";
+    };
+    for (Extended t = 0; t < s.Length; t += block)
+        expectRead(t, left);
+
+    const Extended straddling = 18686 / GridRate; // starts 1,027 bytes before the cut
+    expectRead(straddling, left);
+    WriteFile(path, file); // the file is whole again, in place
+    expectRead(straddling, uint32_t(samples.size()));
 }

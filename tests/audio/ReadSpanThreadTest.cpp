@@ -35,3 +35,47 @@ TEST(ReadSpanThreads, ConcurrentReadsOfOneSourceStayExact) {
     b.join();
     EXPECT_EQ(failures.load(), 0);
 }
+
+// Playback walks forward in 2,048-byte blocks while the view reads its own spans elsewhere,
+// so the two keep refilling the source's read-ahead under each other: every read still gives
+// what the same reads give on one thread.
+TEST(ReadSpanThreads, InterleavedBlocksGiveTheBytesOfOneThread) {
+    TempDir dir;
+    const TWavFmt cd = Format(2, 44100, 16), view = Format(1, 11025, 8);
+    const std::string path = dir.Write("s.wav", Canonical(2, 44100, 16, Pattern(2, 16, 44100 * 4)));
+
+    struct TReads {
+        TWavFmt To;
+        std::vector<Extended> Starts;
+        Extended Len;
+        std::vector<Bytes> Out{};
+        std::vector<Extended> Secs{};
+        void Run(TWavStream& S) {
+            Out.assign(Starts.size(), Bytes(SecToByte(To, Len) + 64, 0));
+            Secs.assign(Starts.size(), 0);
+            for (size_t i = 0; i < Starts.size(); ++i)
+                Secs[i] = S.ReadSpan(Out[i].data(), To, Starts[i], Len);
+        }
+    };
+    TReads playback{cd, {}, ByteToSec(2048, cd)}, drawing{view, {}, 0.25L};
+    for (Extended t = 0; t < 4; t += playback.Len)
+        playback.Starts.push_back(t);
+    for (int i = 0; i < 160; ++i)
+        drawing.Starts.push_back(((i * 37) % 150) / 40.0L);
+
+    TWavStream alone;
+    alone.Open(path);
+    TReads playbackAlone = playback, drawingAlone = drawing;
+    playbackAlone.Run(alone);
+    drawingAlone.Run(alone);
+
+    TWavStream shared;
+    shared.Open(path);
+    std::thread worker([&] { playback.Run(shared); });
+    drawing.Run(shared);
+    worker.join();
+    EXPECT_EQ(playback.Secs, playbackAlone.Secs);
+    EXPECT_EQ(playback.Out, playbackAlone.Out);
+    EXPECT_EQ(drawing.Secs, drawingAlone.Secs);
+    EXPECT_EQ(drawing.Out, drawingAlone.Out);
+}
