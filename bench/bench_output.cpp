@@ -26,9 +26,9 @@ double Millis(std::chrono::steady_clock::duration D) {
 }
 
 void BM_PlayTenSeconds(benchmark::State& State) {
-    constexpr uint32_t bufferSize = 2048;
-    constexpr uint32_t bytesPerSec = 44100 * 4;
-    constexpr size_t blocks = 10 * bytesPerSec / bufferSize;
+    constexpr uint32_t BufferSize = 2048;
+    constexpr uint32_t BytesPerSec = 44100 * 4;
+    constexpr size_t Blocks = 10 * BytesPerSec / BufferSize;
 
     for (auto _ : State) {
         auto owned = std::make_unique<TTestWaveOut>(TTestWaveOut::TPacing::RealTime);
@@ -37,18 +37,18 @@ void BM_PlayTenSeconds(benchmark::State& State) {
         pcm.SetnChannels(2);
         pcm.SetnSamplesPerSec(44100);
         pcm.SetwBitsPerSample(16);
-        pcm.SetBufferSize(bufferSize);
+        pcm.SetBufferSize(BufferSize);
         pcm.SetNumOfBuffers(16);
 
-        std::vector<char> Block(bufferSize);
-        for (size_t i = 0; i < Block.size(); ++i)
-            Block[i] = static_cast<char>(i * 7);
-        std::atomic<size_t> Given{0};
+        std::vector<char> block(BufferSize);
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<char>(i * 7);
+        std::atomic<size_t> given{0};
         std::atomic<bool> ended{false};
         pcm.OnBufferEmpty = [&](TThread*) {
-            if (Given < blocks) {
-                ++Given;
-                pcm.Write(Block.data(), bufferSize);
+            if (given < Blocks) {
+                ++given;
+                pcm.Write(block.data(), BufferSize);
             } else {
                 pcm.Write(nullptr, 0);
             }

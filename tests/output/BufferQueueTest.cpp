@@ -128,23 +128,23 @@ TEST_F(BufferQueue, WriteRefusesAFullBufferAndAnOversizedBlock) {
         {"larger than BufferSize", 4, {2049}, {"サイズが大きすぎます"}},
         {"exactly BufferSize", 4, {2048}, {""}},
     };
-    for (const TCase& C : cases) {
-        SCOPED_TRACE(C.Name);
-        UseFastFormat(C.Buffers);
-        std::vector<char> Data(4096, 1);
-        std::atomic<int> Requests{0};
-        std::mutex M;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        UseFastFormat(c.Buffers);
+        std::vector<char> data(4096, 1);
+        std::atomic<int> requests{0};
+        std::mutex resultsMutex; // protects results, written on the worker
         std::vector<std::string> results;
         Pcm->OnBufferEmpty = [&](TThread*) {
-            if (Requests++ < C.Buffers) {
-                Pcm->Write(Data.data(), 2048);
+            if (requests++ < c.Buffers) {
+                Pcm->Write(data.data(), 2048);
                 return;
             }
-            std::lock_guard lock(M);
+            std::lock_guard lock(resultsMutex);
             if (!results.empty()) return;
-            for (uint32_t length : C.Writes) {
+            for (uint32_t length : c.Writes) {
                 try {
-                    Pcm->Write(Data.data(), length);
+                    Pcm->Write(data.data(), length);
                     results.push_back("");
                 } catch (const ELowLVPCMError& e) {
                     results.push_back(e.what());
@@ -154,12 +154,12 @@ TEST_F(BufferQueue, WriteRefusesAFullBufferAndAnOversizedBlock) {
         Pcm->Play();
         Device->Complete(1);
         ASSERT_TRUE(WaitUntil([&] {
-            std::lock_guard Lock(M);
+            std::lock_guard lock(resultsMutex);
             return !results.empty();
         }));
         Pcm->Stop();
-        std::lock_guard lock(M);
-        EXPECT_EQ(results, C.Expected);
+        std::lock_guard lock(resultsMutex);
+        EXPECT_EQ(results, c.Expected);
     }
     EXPECT_TRUE(WorkerErrors().empty());
 }
