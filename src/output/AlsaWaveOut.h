@@ -24,7 +24,8 @@ struct TAlsaFailure {
 
 // The waveform output over ALSA. A feeder thread moves the queued buffers into a short
 // ALSA buffer and marks a buffer done once ALSA's delay shows that its last frame has
-// been played, not when ALSA took it.
+// been played, not when ALSA took it. Thread: the worker calls the operations; the feeder
+// thread marks buffers done.
 class TAlsaWaveOut final : public TWaveOutDevice {
 public:
     // The PCM follows the device number: WAVE_MAPPER opens "default" (which reaches

@@ -1,5 +1,3 @@
-#include "output/LowLVPCMThread.h"
-
 // The worker's commands, carried out one per loop pass; "ignored" empties the mailbox only.
 //
 //   command      | Stopped                  | Playing                    | Paused
@@ -14,8 +12,8 @@
 //   Restart      | ignored                  | ignored                    | device restart; Playing
 //
 // A failure on the worker (a throwing handler, a device that cannot be reset or closed, or
-// one that has failed while playing) closes the device, leaves the state Stopped, is reported once
-// and empties the mailbox, so a waiting caller is released (Recover).
+// one that has failed while playing) closes the device, leaves the state Stopped, is
+// reported once and empties the mailbox, so a waiting caller is released (Recover).
 //
 // Fields shared across threads ("worker" is this thread, "caller" any thread that calls
 // SendCommand, Configure or the getters, "end" the end thread, "device" the device's own):
@@ -40,10 +38,14 @@
 //   WAVEHDR::dwFlags    | worker, device              | worker, device  | atomic; the device
 //                       |                             |                 | marks done (release)
 //   EndThread's handlers| worker (SetHandlers)        | end             | the end thread's mutex
+//   the device's failure| device                      | worker, through | the device's own lock
+//                       |                             | Failed()        |
 //
 // Everything else (slots, indexes, pool, end-of-data flag) belongs to the worker: PutBlock
 // runs on it, inside OnBufferEmpty. PoolMutex still keeps a block copy and the release of
 // the pool apart, since the destructor frees the pool from the owner's thread.
+
+#include "output/LowLVPCMThread.h"
 
 #include "output/CatchToMessage.h"
 #include "output/OutputErrors.h"

@@ -5,6 +5,7 @@
 
 // A private growable pool: hands out pieces of large chunks and releases them all at once.
 // One pool holds one playback's buffers and headers, so no allocation happens per block.
+// Thread: one at a time (the worker, or the owner once the worker has ended).
 class TMemoryPool {
 public:
     explicit TMemoryPool(size_t InitialSize);
