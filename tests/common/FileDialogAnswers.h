@@ -4,6 +4,8 @@
 // loops; a dialog past the queue is cancelled.
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QString>
 #include <QTimer>
 #include <deque>
@@ -29,7 +31,14 @@ private:
             dialog->reject();
             return;
         }
-        dialog->selectFile(chosen);
+        // Typed into the name box as a user would: selectFile of a file that does not exist
+        // yet leaves the box empty.
+        const QFileInfo path(chosen);
+        dialog->setDirectory(path.absolutePath());
+        if (auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            nameBox->setText(path.fileName());
+        else
+            dialog->selectFile(chosen);
         static_cast<QDialog*>(dialog)->accept(); // as the dialog's own button does
     }
 

@@ -1,0 +1,90 @@
+// Which commands apply to the document, its menus' enabled states, and the status bar.
+#include "document/DocumentTexts.h"
+#include "document/NumberFormat.h"
+#include "document/UEditForm.h"
+#include "edit/UClip.h"
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollBar>
+
+bool TEditForm::GetCommandStates(TCommandStates& States) const {
+    const bool selection = SelectionMode != SelNone;
+    const bool range = selection && SelEnd > SelStart;
+    const bool clipboard = selection && Clipboard != nullptr && Clipboard->Count() > 0;
+    States.CanNew = true;
+    States.CanOpen = true;
+    States.CanSaveAs = true;
+    States.CanSelectDialog = true;
+    States.CanOptions = true;
+    States.CanUndo = History.Cursor > 0;
+    States.CanRedo = History.Cursor < History.Count() - 1;
+    States.CanCopy = range;
+    States.CanPasteOverwrite = clipboard;
+    States.CanPasteInsert = clipboard;
+    States.CanCut = range;
+    States.CanDelete = range;
+    States.CanClear = range;
+    States.CanPlay = !Playing;
+    States.CanStop = Playing;
+    States.CanPlaySelection = SelectionMode == SelAll || SelectionMode == SelTrack;
+    States.CanSpare = true;
+    return Playing;
+}
+
+void TEditForm::UpdateCommandState() {
+    TCommandStates states;
+    GetCommandStates(states);
+    U1->setEnabled(states.CanUndo);
+    Repeat1->setEnabled(states.CanRedo);
+    for (QAction* action : {Copy1, Copy2})
+        action->setEnabled(states.CanCopy);
+    for (QAction* action : {N3->menuAction(), O1, Paste1->menuAction(), O4})
+        action->setEnabled(states.CanPasteOverwrite);
+    for (QAction* action : {Insert1, Insert2})
+        action->setEnabled(states.CanPasteInsert);
+    for (QAction* action : {Cut1, Cut2})
+        action->setEnabled(states.CanCut);
+    for (QAction* action : {Delete1, Delete2})
+        action->setEnabled(states.CanDelete);
+    for (QAction* action : {U2, U3})
+        action->setEnabled(states.CanClear);
+    for (QAction* action : {S1, S2})
+        action->setEnabled(states.CanSelectDialog);
+    for (QAction* action : {O2, O3})
+        action->setEnabled(states.CanOptions);
+    if (OnCommandStateChanged) OnCommandStateChanged();
+}
+
+void TEditForm::UpdateStatusBar() {
+    const auto fixed = [](Extended Value) { return FormatFixed(Value, 8, 3); };
+    StatusPanels[0]->setText(FormatGeneral(DocLength, 3) + SecondsUnit);
+    StatusPanels[1]->setText(QString::number(OutputFormat.nSamplesPerSec()) + HertzUnit);
+    StatusPanels[2]->setText(QString::number(OutputFormat.wBitsPerSample()) + BitUnit);
+    if (OutputFormat.nChannels() == 1) StatusPanels[3]->setText(MonoText);
+    if (OutputFormat.nChannels() == 2) StatusPanels[3]->setText(StereoText);
+    StatusPanels[4]->setText(fixed(Position.Get()));
+    StatusPanels[5]->setText(fixed((LineLeft + ScrollBar1->value()) * SecPerPixel));
+    QString selection;
+    if (SelectionMode >= SelAll && SelectionMode <= SelHeaders) {
+        if (SelStart == SelEnd)
+            selection = QStringLiteral("(") + fixed(SelStart) + QStringLiteral(")");
+        else
+            selection = QStringLiteral("(") + fixed(std::min(SelStart, SelEnd)) +
+                        QStringLiteral(" - ") + fixed(std::max(SelStart, SelEnd)) +
+                        QStringLiteral(")");
+    }
+    StatusPanels[6]->setText(selection);
+}
+
+// The edit commands behind these come with the mouse and the edit commands.
+void TEditForm::U1Click() {}
+void TEditForm::Repeat1Click() {}
+void TEditForm::Copy1Click() {}
+void TEditForm::O1Click() {}
+void TEditForm::Insert1Click() {}
+void TEditForm::Cut1Click() {}
+void TEditForm::Delete1Click() {}
+void TEditForm::U2Click() {}
+void TEditForm::S1Click() {}
+void TEditForm::O2Click() {}

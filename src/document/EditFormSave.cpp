@@ -1,0 +1,117 @@
+// Saving the mix as a PCM WAV file. The mix goes to a new file beside the target that replaces
+// it only once complete, so a failed save leaves any earlier file whole and no partial one.
+#include "audio/Grov.h"
+#include "audio/UOnsetu.h"
+#include "audio/WaveStreem.h"
+#include "document/DocumentTexts.h"
+#include "document/UEditForm.h"
+#include "document/UKeika.h"
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+constexpr qint64 HeaderSize = 46;
+
+// Linux has no deny-write sharing: a file open as a source, under whatever name, must not be
+// replaced while documents read it.
+bool IsOpenAsSource(const std::string& Name) {
+    if (SourceList == nullptr) return false;
+    for (size_t i = 0; i < SourceList->Count(); ++i) {
+        const TWavStream* source = (*SourceList)[i];
+        if (source != nullptr && source->IsSameFile(Name)) return true;
+    }
+    return false;
+}
+
+bool WriteAll(QSaveFile& File, const uint8_t* Data, qint64 Count) {
+    return File.write(reinterpret_cast<const char*>(Data), Count) == Count;
+}
+
+} // namespace
+
+void TEditForm::SaveAs() {
+    std::string name;
+    if (ChooseSaveName(name)) SaveToFile(name);
+}
+
+bool TEditForm::ChooseSaveName(std::string& Name) {
+    if (SaveDialog1->exec() != QDialog::Accepted) return false;
+    const QStringList chosen = SaveDialog1->selectedFiles();
+    if (chosen.isEmpty()) return false;
+    if (QFileInfo::exists(chosen.first())) {
+        QMessageBox box(QMessageBox::Question, QApplication::applicationName(), OverwriteQuestion,
+                        QMessageBox::Yes | QMessageBox::No, this);
+        if (box.exec() != QMessageBox::Yes) return false;
+    }
+    Name = chosen.first().toStdString();
+    return true;
+}
+
+bool TEditForm::SaveToFile(const std::string& Name) {
+    StopPlayback();
+    bool saved = false;
+    std::string name = Name;
+    // Each failure shows its message, then the save dialog offers another name.
+    for (;;) {
+        if (WriteMix(name) == TSaveResult::Saved) {
+            saved = true;
+            break;
+        }
+        ShowSaveFailure(name);
+        if (!ChooseSaveName(name)) break;
+    }
+    UpdateCommandState();
+    return saved;
+}
+
+TEditForm::TSaveResult TEditForm::WriteMix(const std::string& Name) {
+    if (Name.empty() || IsOpenAsSource(Name)) return TSaveResult::Failed;
+    QSaveFile file(QString::fromStdString(Name));
+    if (!file.open(QIODevice::WriteOnly)) return TSaveResult::Failed;
+    TKeikaForm progress(this);
+
+    const size_t h = WriteWaveHeader(OutputFormat, MixBuffer.data(), 0);
+    PutLE32(MixBuffer.data() + h, 0); // the data length, written at the end
+    if (!WriteAll(file, MixBuffer.data(), HeaderSize)) return TSaveResult::Failed;
+
+    const uint32_t blockBytes = static_cast<uint32_t>(std::max(OutBufferSize, 0));
+    uint64_t dataLength = 0;
+    Extended t = 0;
+    for (;;) {
+        const Extended l = ByteToSec(blockBytes, OutputFormat);
+        const Extended r = MixDown(MixBuffer.data(), OutputFormat, t, l, true);
+        const uint32_t n = SecToByte(OutputFormat, r);
+        const Extended d = ByteToSec(n, OutputFormat);
+        if (!WriteAll(file, MixBuffer.data(), n)) return TSaveResult::Failed;
+        dataLength += n;
+        // The header holds 32-bit sizes: a longer mix cannot be written truthfully.
+        if (dataLength + 38 > std::numeric_limits<uint32_t>::max()) return TSaveResult::Failed;
+        t = t + d;
+        if (DocLength > 0) progress.SetProgress(static_cast<int32_t>(Trunc(t / DocLength * 100)));
+        if (n == 0) break;
+    }
+
+    const auto length = static_cast<uint32_t>(dataLength);
+    WriteWaveHeader(OutputFormat, MixBuffer.data(), length);
+    PutLE32(MixBuffer.data() + h, length);
+    if (!file.seek(0) || !WriteAll(file, MixBuffer.data(), HeaderSize)) return TSaveResult::Failed;
+    if (!file.commit()) return TSaveResult::Failed;
+    Modified = false;
+    SetFileName(Name);
+    return TSaveResult::Saved;
+}
+
+void TEditForm::ShowSaveFailure(const std::string& Name) {
+    QApplication::beep();
+    const QString crlf = QStringLiteral("\r\n");
+    QMessageBox::critical(this, QApplication::applicationName(),
+                          QString::fromStdString(Name) + SaveFailedLine1 + crlf + SaveFailedLine2 +
+                              crlf + SaveFailedLine3,
+                          QMessageBox::Ok);
+}

@@ -1,0 +1,313 @@
+// The document window: its components, creation with defaults and settings, the source and
+// file name, the close question and destruction.
+#include "document/UEditForm.h"
+#include "audio/WaveStreem.h"
+#include "document/CommandIcons.h"
+#include "document/DocumentTexts.h"
+#include "document/ErrorBarrier.h"
+#include "document/UOption.h"
+#include "output/LowLVPCM.h"
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+TEditForm::TEditForm(QWidget* Parent, std::unique_ptr<TWaveOutDevice> Device)
+    : QWidget(Parent), LowLVPCM1(std::make_unique<TLowLVPCM>(std::move(Device))) {
+    setAttribute(Qt::WA_DeleteOnClose, false); // the frame's sub-window owns and frees it
+    setWindowTitle(NoNameCaption);
+    resize(702, 528);
+    BuildComponents();
+    BuildMenus();
+    FormCreate();
+}
+
+TEditForm::~TEditForm() {
+    FormDestroy();
+}
+
+void TEditForm::BuildComponents() {
+    Panel4 = new QFrame(this);
+    Panel4->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Panel4->setLineWidth(1);
+    Panel4->setFixedWidth(41);
+    Image1 = new QWidget(Panel4);
+    Image1->setFixedSize(39, 100);
+    Image2 = new QWidget(Panel4);
+    Image2->setFixedWidth(39);
+    Panel1 = new QFrame(Panel4);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setFixedSize(39, 15);
+    auto* headerColumn = new QVBoxLayout(Panel4);
+    headerColumn->setContentsMargins(1, 1, 1, 1);
+    headerColumn->setSpacing(0);
+    headerColumn->addWidget(Image1);
+    headerColumn->addWidget(Image2, 1);
+    headerColumn->addWidget(Panel1);
+
+    Panel2 = new QFrame(this);
+    Image3 = new QWidget(Panel2);
+    Image3->setFixedHeight(100);
+    Image3->setProperty("Tag", 0);
+    Image4 = new QWidget(Panel2);
+    Image4->setProperty("Tag", 1);
+    ScrollBar1 = new QScrollBar(Qt::Horizontal, Panel2);
+    ScrollBar1->setFixedHeight(16);
+    ScrollBar1->setSingleStep(10);
+    ScrollBar1->setPageStep(100);
+    ScrollBar1->setRange(0, 0);
+    ScrollBar2 = new QScrollBar(Qt::Vertical, Panel2);
+    ScrollBar2->setFixedWidth(16);
+    ScrollBar2->setPageStep(100);
+    ScrollBar2->setRange(0, 0);
+    auto* view = new QGridLayout(Panel2);
+    view->setContentsMargins(0, 0, 0, 0);
+    view->setSpacing(0);
+    view->addWidget(Image3, 0, 0, 1, 2);
+    view->addWidget(Image4, 1, 0);
+    view->addWidget(ScrollBar2, 1, 1);
+    view->addWidget(ScrollBar1, 2, 0, 1, 2);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setSizeGripEnabled(false);
+    for (int32_t i = 0; i < StatusPanelCount; ++i) {
+        auto* panel = new QLabel(StatusBar1);
+        panel->setFixedWidth(50);
+        panel->setAlignment((i <= 3 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        StatusBar1->addWidget(panel);
+        StatusPanels[i] = panel;
+    }
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    body->addWidget(Panel4);
+    body->addWidget(Panel2, 1);
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(0, 0, 0, 0);
+    window->setSpacing(0);
+    window->addLayout(body, 1);
+    window->addWidget(StatusBar1);
+
+    SaveDialog1 = new QFileDialog(this);
+    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog1->setFileMode(QFileDialog::AnyFile);
+    SaveDialog1->setDefaultSuffix(QStringLiteral("wav"));
+    SaveDialog1->setNameFilter(SaveDialogFilter);
+    // The overwrite question is ours, and the dialog behaves the same on every desktop.
+    SaveDialog1->setOptions(QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(55);
+}
+
+void TEditForm::BuildMenus() {
+    const auto item = [this](QMenu* Menu, const QString& Caption, int Image,
+                             void (TEditForm::*Click)()) {
+        QAction* action = Menu->addAction(Caption);
+        if (Image >= 0) action->setIcon(CommandIcon(Image));
+        connect(action, &QAction::triggered, this,
+                SlotShowingErrors([this, Click] { (this->*Click)(); }));
+        return action;
+    };
+
+    MainMenu1 = new QMenu(EditMenuCaption, this);
+    U1 = item(MainMenu1, UndoCaption, 3, &TEditForm::U1Click);
+    U1->setEnabled(false);
+    Repeat1 = item(MainMenu1, RedoCaption, 4, &TEditForm::Repeat1Click);
+    Repeat1->setEnabled(false);
+    MainMenu1->addSeparator(); // N2
+    Copy1 = item(MainMenu1, CopyCaption, 5, &TEditForm::Copy1Click);
+    N3 = MainMenu1->addMenu(EditPasteCaption);
+    O1 = item(N3, OverwriteCaption, 6, &TEditForm::O1Click);
+    Insert1 = item(N3, InsertCaption, 7, &TEditForm::Insert1Click);
+    Cut1 = item(MainMenu1, EditCutCaption, 8, &TEditForm::Cut1Click);
+    Delete1 = item(MainMenu1, DeleteCaption, 9, &TEditForm::Delete1Click);
+    U2 = item(MainMenu1, ClearCaption, 10, &TEditForm::U2Click);
+    S1 = item(MainMenu1, SelectCaption, 15, &TEditForm::S1Click);
+    MainMenu1->addSeparator(); // N4
+    O2 = item(MainMenu1, OptionsCaption, 14, &TEditForm::O2Click);
+
+    PopupMenu1 = new QMenu(this);
+    Copy2 = item(PopupMenu1, CopyCaption, 5, &TEditForm::Copy1Click);
+    Paste1 = PopupMenu1->addMenu(PopupPasteCaption);
+    O4 = item(Paste1, OverwriteCaption, 6, &TEditForm::O1Click);
+    Insert2 = item(Paste1, InsertCaption, 7, &TEditForm::Insert1Click);
+    Cut2 = item(PopupMenu1, PopupCutCaption, 8, &TEditForm::Cut1Click);
+    Delete2 = item(PopupMenu1, DeleteCaption, 9, &TEditForm::Delete1Click);
+    U3 = item(PopupMenu1, ClearCaption, 10, &TEditForm::U2Click);
+    S2 = item(PopupMenu1, SelectCaption, 15, &TEditForm::S1Click);
+    PopupMenu1->addSeparator(); // N5
+    O3 = item(PopupMenu1, OptionsCaption, 14, &TEditForm::O2Click);
+}
+
+void TEditForm::FormCreate() {
+    Playing = false;
+    FileName.clear();
+    Modified = false;
+    OutputFormat = TWavFmt();
+    WorkBuffer.assign(WorkBufferSize, 0);
+    MixBuffer.assign(MixBufferSize, 0);
+    SumBuffer.assign(MixBufferSize, 0);
+    OutBufferSize = 2048;
+    OutBufferCount = 16;
+    Position.Set(0);
+    PlayStart = PlayEnd = PlayLineTime = 0;
+    DocLength = 0;
+    IntroLength = 3.0L;
+    SecPerPixel = 0.01L;
+    ScrollWhilePlaying = true;
+    Tracks.clear();
+    History = TEditHistory();
+    MixAllTracks = true;
+    TrackAreaDrawn = OverviewDrawn = TRect{};
+    SelectionMode = SelNone;
+    CurrentTrack = 0;
+    SelStart = SelEnd = 0;
+    PressRow = DragRow = 0;
+    GridInterval = 0.1L;
+    GridOffset = 0;
+    ShowGrid = true;
+    SetTrackCount(8);
+    UpdateLength();
+    OnCommandStateChanged = nullptr;
+    OnDocumentDestroyed = nullptr;
+
+    const DocumentSettings settings = SettingsForNewDocument();
+    SetTrackCount(settings.TrackCount);
+    ShowGrid = settings.ShowGrid;
+    IntroLength = settings.IntroLength;
+    OutBufferSize = settings.OutBufferSize;
+    OutBufferCount = settings.OutBufferCount;
+    ScrollWhilePlaying = settings.ScrollWhilePlaying;
+}
+
+void TEditForm::SetTrackCount(int32_t Count) {
+    Count = std::max(Count, 1);
+    const int32_t n = TrackCount();
+    for (int32_t i = n; i < Count; ++i)
+        Tracks.push_back(std::make_unique<TPart>(i, &History.Lines));
+    // Last first, so that their DEL lines come in that order.
+    for (int32_t i = n - 1; i >= Count; --i)
+        Tracks[static_cast<size_t>(i)].reset();
+    if (Count < n) Tracks.resize(static_cast<size_t>(Count));
+}
+
+void TEditForm::UpdateLength() {
+    StopPlayback();
+    DocLength = 0;
+    for (const auto& track : Tracks)
+        if (track->Length > DocLength) DocLength = track->Length;
+    UpdateScrollRanges();
+}
+
+void TEditForm::SetSource(TWavStream* Source) {
+    StopPlayback();
+    Tracks[0]->LaySource(Source);
+    OutputFormat.Assign(Source->Fmt);
+    Modified = false;
+    SetFileName(Source->FileName);
+    UpdateLength();
+}
+
+void TEditForm::SetFileName(const std::string& Name) {
+    FileName = Name;
+    const size_t slash = Name.find_last_of('/');
+    setWindowTitle(
+        QString::fromStdString(slash == std::string::npos ? Name : Name.substr(slash + 1)));
+}
+
+bool TEditForm::UsesFile(const std::string& Name) const {
+    return std::any_of(Tracks.begin(), Tracks.end(),
+                       [&Name](const auto& track) { return track->UsesFile(Name); });
+}
+
+bool TEditForm::FormCloseQuery() {
+    StopPlayback();
+    if (!Modified) return true;
+    const QString name = FileName.empty() ? NoNameCaption : QString::fromStdString(FileName);
+    QMessageBox box(QMessageBox::Question, QApplication::applicationName(), name + SaveQuestion,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        // A save that did not happen keeps the window: closing would lose the work.
+        return SaveToFile(FileName);
+    case QMessageBox::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TEditForm::closeEvent(QCloseEvent* Event) {
+    bool mayClose = false;
+    RunShowingErrors([&] { mayClose = FormCloseQuery(); });
+    if (mayClose)
+        Event->accept();
+    else
+        Event->ignore();
+}
+
+void TEditForm::paintEvent(QPaintEvent* Event) {
+    RunShowingErrors([this] { UpdateStatusBar(); });
+    QWidget::paintEvent(Event);
+}
+
+void TEditForm::FormDestroy() noexcept {
+    if (Destroyed) return;
+    Destroyed = true;
+    try {
+        LowLVPCM1.reset(); // stops the worker before the tracks it mixes go
+        for (auto& track : Tracks)
+            track.reset();
+        Tracks.clear();
+        std::vector<uint8_t>().swap(WorkBuffer);
+        std::vector<uint8_t>().swap(MixBuffer);
+        std::vector<int32_t>().swap(SumBuffer);
+        History.Lines.clear();
+        if (OnDocumentDestroyed) OnDocumentDestroyed(this);
+    } catch (const std::exception& e) {
+        ShowErrorFromAnyThread(e.what());
+    }
+}
+
+void TEditForm::FormActivate() {
+    UpdateCommandState();
+}
+
+void TEditForm::FormDeactivate() {
+    StopPlayback();
+}
+
+void TEditForm::StopPlayback() {
+    Playing = false;
+    if (LowLVPCM1 && LowLVPCM1->lhWaveOut() != 0) {
+        LowLVPCM1->Stop();
+        SetPosition(PlayStart);
+    }
+    UpdateCommandState();
+}
+
+void TEditForm::SetPosition(Extended Time) {
+    Position.Set(std::clamp(Time, Extended{0}, DocLength));
+}
+
+void TEditForm::UpdateScrollRanges() {
+    const Extended contentWidth = DocLength / SecPerPixel;
+    const int64_t columns = Trunc(contentWidth) - Image4->width();
+    ScrollBar1->setMaximum(static_cast<int>(std::clamp<int64_t>(columns, 0, INT32_MAX)));
+    const int64_t laneHeight = Tracks.empty() ? 0 : Tracks[0]->LaneHeight;
+    const int64_t rows = laneHeight * TrackCount() - Image4->height();
+    ScrollBar2->setMaximum(static_cast<int>(std::clamp<int64_t>(rows, 0, INT32_MAX)));
+}

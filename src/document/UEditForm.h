@@ -1,0 +1,203 @@
+#pragma once
+// The document window: one mix of tracks over shared sources, its edit history, output format,
+// selection, view settings, work buffers and its own wave output. The class spreads over files
+// by concern: UEditForm.cpp (model and lifecycle), EditFormMixDown.cpp, EditFormSave.cpp,
+// EditFormCommandState.cpp. Its logic runs without the window being shown.
+#include "audio/Extended.h"
+#include "audio/Grov.h"
+#include "audio/UWavFmt.h"
+#include "document/CommandStates.h"
+#include "document/LockedTime.h"
+#include "edit/EditHistory.h"
+#include "edit/UPart.h"
+#include "output/WaveOut.h"
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QCloseEvent;
+class QFileDialog;
+class QFrame;
+class QLabel;
+class QMenu;
+class QScrollBar;
+class QStatusBar;
+class QTimer;
+class TLowLVPCM;
+class TThread;
+class TWavStream;
+
+// Selection modes.
+constexpr uint8_t SelNone = 0;
+constexpr uint8_t SelAll = 1;
+constexpr uint8_t SelTrack = 2;
+constexpr uint8_t SelVolumeDrag = 3;
+constexpr uint8_t SelBalanceDrag = 4;
+constexpr uint8_t SelHeaders = 5;
+
+constexpr size_t WorkBufferSize = 1764000; // ten seconds of 44,100 Hz 16-bit stereo
+constexpr size_t MixBufferSize = 44100;
+constexpr int32_t StatusPanelCount = 7;
+
+class TEditForm : public QWidget {
+    Q_OBJECT
+public:
+    // Without a device, the output plays on the sound card.
+    explicit TEditForm(QWidget* Parent = nullptr, std::unique_ptr<TWaveOutDevice> Device = nullptr);
+    ~TEditForm() override;
+
+    // --- Components ---
+    QFrame* Panel2 = nullptr;
+    QWidget* Image3 = nullptr; // overview and ruler; Tag 0
+    QWidget* Image4 = nullptr; // track area; Tag 1
+    QScrollBar* ScrollBar1 = nullptr;
+    QScrollBar* ScrollBar2 = nullptr;
+    QFrame* Panel4 = nullptr;
+    QWidget* Image1 = nullptr; // corner above the headers
+    QWidget* Image2 = nullptr; // track headers
+    QFrame* Panel1 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QLabel* StatusPanels[StatusPanelCount] = {};
+    std::unique_ptr<TLowLVPCM> LowLVPCM1;
+    QMenu* MainMenu1 = nullptr; // the "編集(&E)" menu the frame shows while this is active
+    QMenu* PopupMenu1 = nullptr;
+    QFileDialog* SaveDialog1 = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    // Edit menu items.
+    QAction* U1 = nullptr;
+    QAction* Repeat1 = nullptr;
+    QAction* Copy1 = nullptr;
+    QMenu* N3 = nullptr;
+    QAction* O1 = nullptr;
+    QAction* Insert1 = nullptr;
+    QAction* Cut1 = nullptr;
+    QAction* Delete1 = nullptr;
+    QAction* U2 = nullptr;
+    QAction* S1 = nullptr;
+    QAction* O2 = nullptr;
+    // Context menu items.
+    QAction* Copy2 = nullptr;
+    QMenu* Paste1 = nullptr;
+    QAction* O4 = nullptr;
+    QAction* Insert2 = nullptr;
+    QAction* Cut2 = nullptr;
+    QAction* Delete2 = nullptr;
+    QAction* U3 = nullptr;
+    QAction* S2 = nullptr;
+    QAction* O3 = nullptr;
+
+    // --- Document state, in order ---
+    bool Playing = false;
+    std::string FileName;
+    bool Modified = false;
+    TEditHistory History; // the history list and its cursor
+    std::vector<std::unique_ptr<TPart>> Tracks;
+    std::vector<uint8_t> WorkBuffer; // one track at a time renders into it
+    int32_t OutBufferSize = 2048;
+    uint16_t OutBufferCount = 16;
+    std::vector<uint8_t> MixBuffer;
+    // The tracks are summed here, wider than a sample, and clipped once into the destination.
+    std::vector<int32_t> SumBuffer;
+    TWavFmt OutputFormat;
+    // The cursor; written by the sound worker while playing, read by the GUI thread.
+    TLockedTime Position;
+    Extended PlayStart = 0;
+    Extended PlayEnd = 0;
+    Extended PlayLineTime = 0;
+    bool MixAllTracks = true;
+    Extended DocLength = 0;
+    Extended SecPerPixel = 0.01L;
+    TRect TrackAreaDrawn{};
+    TRect OverviewDrawn{};
+    uint8_t SelectionMode = SelNone;
+    Extended IntroLength = 3.0L;
+    int32_t CurrentTrack = 0;
+    Extended SelStart = 0;
+    Extended SelEnd = 0;
+    int32_t PressRow = 0;
+    int32_t DragRow = 0;
+    int32_t DragStartValue = 0;
+    int32_t DragEndValue = 0;
+    Extended GridInterval = 0.1L;
+    bool ShowGrid = true;
+    Extended GridOffset = 0;
+    bool ScrollWhilePlaying = true;
+    std::function<void()> OnCommandStateChanged;
+    std::function<void(TEditForm*)> OnDocumentDestroyed;
+    // Left edge of the mouse line over the view, in view pixels.
+    int32_t LineLeft = 0;
+
+    // --- Model and lifecycle ---
+    void FormCreate();
+    void SetTrackCount(int32_t Count);
+    int32_t TrackCount() const { return static_cast<int32_t>(Tracks.size()); }
+    void UpdateLength();
+    void SetSource(TWavStream* Source);
+    void SetFileName(const std::string& Name);
+    bool UsesFile(const std::string& Name) const;
+    bool FormCloseQuery();
+    void FormDestroy() noexcept;
+    void FormActivate();
+    void FormDeactivate();
+
+    // --- Mixdown ---
+    // Thread: the sound worker (playback feeding) or the GUI thread (saving, the overview),
+    // each with buffers of its own.
+    Extended MixDown(uint8_t* Destination, const TWavFmt& Format, Extended Start, Extended Length,
+                     bool AllTracks);
+    // The same with buffers of the caller's: Work of WorkBufferSize bytes, Sum of MixBufferSize
+    // values (the overview mixes on the GUI thread while the worker mixes for the sound).
+    Extended MixDownWith(uint8_t* Work, int32_t* Sum, uint8_t* Destination, const TWavFmt& Format,
+                         Extended Start, Extended Length, bool AllTracks);
+
+    // --- Saving ---
+    void SaveAs();
+    // Writes the mix under Name. Reports a failure and offers the save dialog again; true when
+    // the mix ended up saved (under Name or a name chosen then).
+    bool SaveToFile(const std::string& Name);
+
+    // --- Playback (what the model needs of it) ---
+    void StopPlayback();
+    void SetPosition(Extended Time);
+
+    // --- View (what the model needs of it) ---
+    void UpdateScrollRanges();
+
+    // --- Command state and status bar ---
+    bool GetCommandStates(TCommandStates& States) const;
+    void UpdateCommandState();
+    void UpdateStatusBar();
+
+    // Menu handlers; the edit commands behind them come with the mouse and edit commands.
+    void U1Click();
+    void Repeat1Click();
+    void Copy1Click();
+    void O1Click();
+    void Insert1Click();
+    void Cut1Click();
+    void Delete1Click();
+    void U2Click();
+    void S1Click();
+    void O2Click();
+
+protected:
+    void closeEvent(QCloseEvent* Event) override;
+    // Drawing of the view comes with the view; for now it shows the status bar, which every
+    // drawing of the track area brings up to date.
+    void paintEvent(QPaintEvent* Event) override;
+
+private:
+    void BuildComponents();
+    void BuildMenus();
+    bool ChooseSaveName(std::string& Name);
+    enum class TSaveResult { Saved, Failed };
+    TSaveResult WriteMix(const std::string& Name);
+    void ShowSaveFailure(const std::string& Name);
+    bool Destroyed = false;
+};
