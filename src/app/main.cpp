@@ -1,12 +1,308 @@
-// main: the frame window.
+// main: the frame window, its documents and its commands.
 #include "app/main.h"
-#include "app/Application.h"
+#include "app/AppTexts.h"
+#include "app/UVer.h"
+#include "audio/UOnsetu.h"
+#include "audio/WaveStreem.h"
+#include "document/CommandIcons.h"
+#include "document/CommandItems.h"
+#include "document/CommandStates.h"
+#include "document/ErrorBarrier.h"
+#include "document/UEditForm.h"
 #include "document/UiFont.h"
+#include "edit/UClip.h"
+#include "output/WaveOut.h"
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <algorithm>
 
-TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent), MdiArea(new QMdiArea(this)) {
+namespace {
+constexpr int FrameWidth = 715;
+constexpr int FrameHeight = 483;
+constexpr int DocumentWidth = 702;
+constexpr int DocumentHeight = 528;
+constexpr int ToolBarHeight = 29;
+constexpr int ToolIconSize = 16;
+
+// What the commands follow while no document is active: only New and Open.
+TCommandStates NoDocumentStates() {
+    TCommandStates states;
+    states.CanNew = true;
+    states.CanOpen = true;
+    return states;
+}
+
+bool ClipboardUsesFile(const std::string& Name) {
+    if (Clipboard == nullptr) return false;
+    for (int32_t i = 0; i < Clipboard->Count(); ++i)
+        if (const TPart* entry = Clipboard->Items(i); entry != nullptr && entry->UsesFile(Name))
+            return true;
+    return false;
+}
+} // namespace
+
+TForm1::TForm1(QWidget* Parent)
+    : QMainWindow(Parent), MdiArea(new QMdiArea(this)), OpenDialog1(new QFileDialog(this)) {
     setWindowTitle(ApplicationTitle);
     setFont(UiFont());
-    resize(715, 483);
+    resize(FrameWidth, FrameHeight);
     setCentralWidget(MdiArea);
+
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    // A typed name that does not exist comes back, and opening then does nothing.
+    OpenDialog1->setFileMode(QFileDialog::AnyFile);
+    OpenDialog1->setDefaultSuffix(OpenDialogSuffix);
+    OpenDialog1->setNameFilter(OpenDialogFilter);
+    // The same dialog on every desktop, and one that tests can drive.
+    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    OpenDialog1->setOption(QFileDialog::HideNameFilterDetails);
+
+    BuildMenus();
+    BuildToolBar();
+    connect(MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* Window) {
+        RunShowingErrors([&] { SubWindowActivated(Window); });
+    });
+    ResetCommands();
+}
+
+TForm1::~TForm1() {
+    // The documents report their end to the frame, which must still be whole then.
+    DestroyDocuments();
+    QObject::disconnect(MdiArea, nullptr, this, nullptr);
+}
+
+void TForm1::BuildMenus() {
+    MainMenu1 = new QMenuBar(this);
+    setMenuBar(MainMenu1);
+    File1 = MainMenu1->addMenu(FileMenuCaption);
+    New1 = AddCommandItem(File1, NewCaption, NewImage, this, &TForm1::New1Click);
+    Open1 = AddCommandItem(File1, OpenCaption, OpenImage, this, &TForm1::Open1Click);
+    Save1 = AddCommandItem(File1, SaveAsCaption, SaveAsImage, this, &TForm1::Save1Click);
+    N1 = File1->addSeparator();
+    Exit1 = AddCommandItem(File1, ExitCaption, -1, this, &TForm1::Exit1Click);
+    // The active document's Edit menu, then the Play menu, go here.
+    Help1 = MainMenu1->addMenu(HelpMenuCaption);
+    About1 = AddCommandItem(Help1, AboutMenuCaption, -1, this, &TForm1::About1Click);
+}
+
+void TForm1::BuildToolBar() {
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setFixedHeight(ToolBarHeight);
+    ToolBar1->setIconSize(QSize(ToolIconSize, ToolIconSize));
+    ToolBar1->toggleViewAction()->setVisible(false); // no menu to hide the only toolbar
+    addToolBar(ToolBar1);
+    ToolButton1 = AddToolButton(NewImage, NewHint, &TForm1::New1Click);
+    ToolButton2 = AddToolButton(OpenImage, OpenHint, &TForm1::Open1Click);
+    ToolButton3 = AddToolButton(SaveAsImage, SaveAsHint, &TForm1::Save1Click);
+    // The edit, play and options buttons and the scale box follow.
+}
+
+QToolButton* TForm1::AddToolButton(int ImageIndex, const QString& Hint, void (TForm1::*Click)()) {
+    auto* button = new QToolButton(ToolBar1);
+    button->setIcon(CommandIcon(ImageIndex));
+    button->setIconSize(QSize(ToolIconSize, ToolIconSize));
+    button->setToolTip(Hint);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    ToolBar1->addWidget(button);
+    connect(button, &QToolButton::clicked, this,
+            SlotShowingErrors([this, Click] { (this->*Click)(); }));
+    return button;
+}
+
+// --- Documents ---
+
+// New windows cascade from the top left, one caption lower and further right than the last
+// one made, and start over at the top left once they would reach the middle of the area.
+QPoint TForm1::NextWindowPosition(const QMdiSubWindow* Window) const {
+    const QMdiSubWindow* last = Documents.empty() ? nullptr : WindowOf(Documents.back());
+    if (last == nullptr) return {0, 0};
+    const int step = Window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, Window);
+    const QPoint next = last->pos() + QPoint(step, step);
+    const QSize area = MdiArea->viewport()->size();
+    if (next.x() > area.width() / 2 || next.y() > area.height() / 2) return {0, 0};
+    return next;
+}
+
+TEditForm* TForm1::CreateDocument() {
+    auto* document = new TEditForm(nullptr, MakeDevice ? MakeDevice() : nullptr);
+    QMdiSubWindow* window = MdiArea->addSubWindow(document); // owns the document from here
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->resize(DocumentWidth, DocumentHeight);
+    window->move(NextWindowPosition(window));
+    document->OnCommandStateChanged = [this] { RefreshCommands(); };
+    document->OnDocumentDestroyed = [this](TEditForm* Gone) { RemoveDocument(Gone); };
+    Documents.push_back(document);
+    window->show();
+    // A new window is the active one, also while the frame is not shown.
+    MdiArea->setActiveSubWindow(window);
+    return document;
+}
+
+TEditForm* TForm1::NewDocument() {
+    TEditForm* document = CreateDocument();
+    RefreshCommands();
+    return document;
+}
+
+TEditForm* TForm1::OpenDocument() {
+    TEditForm* document = nullptr;
+    if (OpenDialog1->exec() == QDialog::Accepted && !OpenDialog1->selectedFiles().isEmpty()) {
+        const QString chosen = OpenDialog1->selectedFiles().constFirst();
+        const QFileInfo info(chosen);
+        // The next time it opens in the folder of this choice, even of a path typed in full.
+        OpenDialog1->setDirectory(info.absolutePath());
+        if (info.exists() && !info.isDir()) {
+            const std::string name = QFile::encodeName(chosen).toStdString();
+            TWavStream* source = SourceList->Find(name);
+            if (source == nullptr) {
+                // In the registry before it opens, so that a failed open is pruned later.
+                source = SourceList->Append(std::make_unique<TWavStream>());
+                source->Open(name); // a refused file is shown and still makes a document
+            }
+            document = CreateDocument();
+            document->SetSource(source);
+        }
+    }
+    RefreshCommands();
+    return document;
+}
+
+void TForm1::RemoveDocument(TEditForm* Document) {
+    for (size_t i = Documents.size(); i-- > 0;)
+        if (Documents[i] == Document)
+            Documents.erase(Documents.begin() + static_cast<ptrdiff_t>(i));
+    if (Active == Document) {
+        Active = nullptr;
+        ShowEditMenu(nullptr);
+    }
+    PruneSources();
+    ResetCommands();
+    // The toolkit activates the next window as the closing one hides, before it is freed, so
+    // that window's report came too early: take it again.
+    if (Active != nullptr) RefreshCommands();
+}
+
+void TForm1::PruneSources() {
+    for (size_t i = 0; i < SourceList->Count(); ++i) {
+        const TWavStream* source = (*SourceList)[i];
+        if (source == nullptr) continue;
+        const std::string& name = source->FileName;
+        const bool used =
+            std::any_of(Documents.begin(), Documents.end(),
+                        [&name](const TEditForm* Document) { return Document->UsesFile(name); }) ||
+            ClipboardUsesFile(name);
+        if (!used) SourceList->Free(i);
+    }
+    SourceList->Prune();
+}
+
+QMdiSubWindow* TForm1::WindowOf(const TEditForm* Document) const {
+    return Document == nullptr ? nullptr : qobject_cast<QMdiSubWindow*>(Document->parentWidget());
+}
+
+void TForm1::SubWindowActivated(QMdiSubWindow* Window) {
+    TEditForm* next = Window == nullptr ? nullptr : qobject_cast<TEditForm*>(Window->widget());
+    if (next == Active) return;
+    TEditForm* previous = Active;
+    Active = next;
+    ShowEditMenu(next);
+    // Two events of their own: a failure in one does not keep the other from running.
+    if (previous != nullptr) RunShowingErrors([previous] { previous->FormDeactivate(); });
+    if (next != nullptr)
+        RunShowingErrors([next] { next->FormActivate(); });
+    else
+        RefreshCommands();
+}
+
+void TForm1::ShowEditMenu(TEditForm* Document) {
+    if (ShownEditMenu) MainMenu1->removeAction(ShownEditMenu);
+    ShownEditMenu = Document != nullptr && Document->MainMenu1 != nullptr
+                        ? Document->MainMenu1->menuAction()
+                        : nullptr;
+    if (ShownEditMenu)
+        MainMenu1->insertAction((E1 != nullptr ? E1 : Help1)->menuAction(), ShownEditMenu);
+}
+
+// --- Closing ---
+
+bool TForm1::DocumentsMayClose() {
+    const std::vector<TEditForm*> asked = Documents;
+    return std::all_of(asked.begin(), asked.end(),
+                       [](TEditForm* Document) { return Document->FormCloseQuery(); });
+}
+
+void TForm1::DestroyDocuments() noexcept {
+    while (!Documents.empty()) {
+        TEditForm* last = Documents.back();
+        if (QMdiSubWindow* window = WindowOf(last))
+            delete window;
+        else
+            delete last;
+        // Its end removed it from the list; make sure, so that this always ends.
+        if (!Documents.empty() && Documents.back() == last) Documents.pop_back();
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* Event) {
+    Event->ignore();
+    RunShowingErrors([&] {
+        if (!DocumentsMayClose()) return;
+        DestroyDocuments();
+        Event->accept();
+    });
+}
+
+// --- Commands ---
+
+void TForm1::EnableCommands(const TCommandStates& States) {
+    New1->setEnabled(States.CanNew);
+    ToolButton1->setEnabled(States.CanNew);
+    Open1->setEnabled(States.CanOpen);
+    ToolButton2->setEnabled(States.CanOpen);
+    Save1->setEnabled(States.CanSaveAs);
+    ToolButton3->setEnabled(States.CanSaveAs);
+}
+
+void TForm1::ResetCommands() {
+    EnableCommands(NoDocumentStates());
+}
+
+void TForm1::RefreshCommands() {
+    TCommandStates states = NoDocumentStates();
+    if (Active != nullptr) Active->GetCommandStates(states);
+    EnableCommands(states);
+}
+
+void TForm1::New1Click() {
+    NewDocument();
+}
+
+void TForm1::Open1Click() {
+    OpenDocument();
+}
+
+void TForm1::Save1Click() {
+    if (Active == nullptr) return;
+    Active->SaveAs();
+    RefreshCommands();
+}
+
+void TForm1::Exit1Click() {
+    close();
+}
+
+void TForm1::About1Click() {
+    ShowAboutBox(this);
 }

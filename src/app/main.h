@@ -1,13 +1,95 @@
 #pragma once
 #include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <vector>
 
+class QAction;
+class QCloseEvent;
+class QFileDialog;
 class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QMenuBar;
+class QToolBar;
+class QToolButton;
+class TEditForm;
+class TWaveOutDevice;
+struct TCommandStates;
 
-// The frame window: the main window and the parent of every document window.
+// The frame window: the main window and the parent of every document window. It keeps the
+// list of open documents, makes documents empty or from WAV files, frees the sources nothing
+// uses any more, and enables its commands from the active document. GUI thread only.
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* Parent = nullptr);
+    ~TForm1() override;
 
-    QMdiArea* MdiArea; // the client area the document windows live in; owned by the frame
+    // --- Components, every one owned by the frame ---
+    QMdiArea* MdiArea;        // the client area the document windows live in
+    QFileDialog* OpenDialog1; // one for the frame's life, so it keeps the last folder
+    QMenuBar* MainMenu1 = nullptr;
+    QMenu* File1 = nullptr;
+    QAction* New1 = nullptr;
+    QAction* Open1 = nullptr;
+    QAction* Save1 = nullptr;
+    QAction* N1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QMenu* E1 = nullptr; // the Play menu, built with playback; the Edit menu goes before it
+    QMenu* Help1 = nullptr;
+    QAction* About1 = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* ToolButton1 = nullptr;
+    QToolButton* ToolButton2 = nullptr;
+    QToolButton* ToolButton3 = nullptr;
+
+    // --- State ---
+    // The open documents in order of creation. Not owned: each is freed with its sub-window.
+    std::vector<TEditForm*> Documents;
+    // Makes the sound device of each new document; empty: the sound card.
+    std::function<std::unique_ptr<TWaveOutDevice>()> MakeDevice;
+
+    // --- Documents ---
+    TEditForm* NewDocument();
+    // Asks for a WAV file and makes a document showing it; null when none was made.
+    TEditForm* OpenDocument();
+    void RemoveDocument(TEditForm* Document);
+    void PruneSources();
+    // The document the toolkit reports active, or null.
+    TEditForm* ActiveDocument() const { return Active; }
+    // The sub-window that holds Document.
+    QMdiSubWindow* WindowOf(const TEditForm* Document) const;
+
+    // --- Commands ---
+    void ResetCommands();
+    void RefreshCommands();
+
+    // Click handlers, one per command for its menu item and its button.
+    void New1Click();
+    void Open1Click();
+    void Save1Click();
+    void Exit1Click();
+    void About1Click();
+
+protected:
+    void closeEvent(QCloseEvent* Event) override;
+
+private:
+    void BuildMenus();
+    void BuildToolBar();
+    QToolButton* AddToolButton(int ImageIndex, const QString& Hint, void (TForm1::*Click)());
+    TEditForm* CreateDocument();
+    QPoint NextWindowPosition(const QMdiSubWindow* Window) const;
+    void SubWindowActivated(QMdiSubWindow* Window);
+    void ShowEditMenu(TEditForm* Document);
+    void EnableCommands(const TCommandStates& States);
+    // Asks every document whether it may close, in list order; false at the first refusal.
+    bool DocumentsMayClose();
+    // Frees every document, the last first, without asking.
+    void DestroyDocuments() noexcept;
+
+    TEditForm* Active = nullptr;
+    QPointer<QAction> ShownEditMenu; // the active document's Edit menu in the menu bar
 };
