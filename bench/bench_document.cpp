@@ -1,0 +1,233 @@
+// Saving a document's mix: eight tracks of 60 s at 44,100 Hz 16-bit stereo, one file each,
+// side by side with sox mixing the same files and with cat reading them; and the resident
+// memory while saving 60 s and 600 s documents.
+#include "TestWaveOut.h"
+#include "WavFixture.h"
+#include "audio/UOnsetu.h"
+#include "audio/UWavFmt.h"
+#include "document/UEditForm.h"
+#include "document/UOption.h"
+#include "edit/CoreUnits.h"
+#include <QApplication>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t TrackFiles = 8;
+constexpr uint32_t CdBytesPerSecond = 44100 * 4;
+
+// Eight files of Seconds each in a folder of their own: the Pattern fixture at full scale (the
+// sums of eight clip much of the time), the same at an eighth of it (eight never clip), or
+// sparse (their sound a hole, read as zeros).
+enum class TSound { Loud, Quiet, Sparse };
+
+testwav::Bytes Scaled(testwav::Bytes Samples, int Shift) {
+    for (size_t i = 0; i + 1 < Samples.size(); i += 2) {
+        const auto v = static_cast<int16_t>(GetLE16(&Samples[i]));
+        PutLE16(&Samples[i], static_cast<uint16_t>(static_cast<int16_t>(v >> Shift)));
+    }
+    return Samples;
+}
+
+struct TTrackFiles {
+    TTrackFiles(uint32_t Seconds, TSound Sound) {
+        for (uint32_t i = 0; i < TrackFiles; ++i) {
+            const std::string path = Dir.Path("track" + std::to_string(i) + ".wav");
+            if (Sound == TSound::Sparse) {
+                testwav::WriteSparse(path, 2, 44100, 16, Seconds * CdBytesPerSecond);
+            } else {
+                const testwav::Bytes pattern = testwav::Pattern(2, 16, Seconds * 44100, i + 1);
+                testwav::WriteFile(
+                    path, testwav::Canonical(2, 44100, 16,
+                                             Sound == TSound::Loud ? pattern : Scaled(pattern, 3)));
+            }
+            Paths.push_back(path);
+        }
+    }
+    std::string Joined(const std::string& Before) const {
+        std::string all;
+        for (const auto& p : Paths)
+            all += Before + "'" + p + "' ";
+        return all;
+    }
+    testwav::TempDir Dir;
+    std::vector<std::string> Paths;
+};
+
+// Frees the sources opened in its lifetime when it goes, after the documents that read them.
+class TSourcesScope {
+public:
+    TSourcesScope() : Start(SourceList->Count()) {}
+    ~TSourcesScope() {
+        for (size_t i = Start; i < SourceList->Count(); ++i)
+            SourceList->Free(i);
+        SourceList->Prune();
+    }
+    TSourcesScope(const TSourcesScope&) = delete;
+    TSourcesScope& operator=(const TSourcesScope&) = delete;
+
+private:
+    size_t Start;
+};
+
+// A document with one file on each of its first eight tracks, as the user would lay them.
+std::unique_ptr<TEditForm> DocumentOf(const TTrackFiles& Files) {
+    auto document = std::make_unique<TEditForm>(nullptr, std::make_unique<TTestWaveOut>());
+    document->SetTrackCount(TrackFiles);
+    document->SetSource(FindOrOpenSource(Files.Paths[0]));
+    for (size_t i = 1; i < TrackFiles; ++i)
+        document->Tracks[i]->LaySource(FindOrOpenSource(Files.Paths[i]));
+    document->UpdateLength();
+    return document;
+}
+
+// Wall-clock and processor seconds of some work.
+struct TTimes {
+    double Wall = 0;
+    double Cpu = 0;
+    TTimes& operator+=(const TTimes& Other) {
+        Wall += Other.Wall;
+        Cpu += Other.Cpu;
+        return *this;
+    }
+};
+
+double CpuSeconds(int Who) {
+    rusage usage{};
+    getrusage(Who, &usage);
+    const auto seconds = [](const timeval& t) {
+        return double(t.tv_sec) + double(t.tv_usec) * 1e-6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Runs Work, counting the processor time of this process (Who = RUSAGE_SELF) or of the
+// programs it waits for (RUSAGE_CHILDREN).
+template <typename F> TTimes Timed(int Who, F&& Work, bool& Ok) {
+    const double cpu = CpuSeconds(Who);
+    const auto start = std::chrono::steady_clock::now();
+    Ok = Work();
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    return {wall.count(), CpuSeconds(Who) - cpu};
+}
+
+TTimes Command(const std::string& Line, bool& Ok) {
+    return Timed(
+        RUSAGE_CHILDREN, [&] { return std::system(Line.c_str()) == 0; }, Ok);
+}
+
+// Ours, then sox -m on the same files, then cat of them, each iteration; the iteration's
+// time is ours, the others and the ratios are counters. On a shared machine the processor
+// times (sox's with its shell's) are steadier than the wall-clock ones.
+void SaveVersusSox(benchmark::State& state) {
+    const TSound sound = state.range(0) == 0 ? TSound::Loud : TSound::Quiet;
+    const TTrackFiles files(60, sound);
+    const TSourcesScope sources;
+    auto document = DocumentOf(files);
+    const std::string ours = files.Dir.Path("ours.wav");
+    const std::string sox =
+        "sox -D -m " + files.Joined("-v 1 ") + "'" + files.Dir.Path("sox.wav") + "' 2>/dev/null";
+    const std::string cat = "cat " + files.Joined("") + "> /dev/null";
+    const auto save = [&] { return document->SaveToFile(ours); };
+    // One untimed round, so that every contender finds the files in the page cache.
+    bool ok1 = false, ok2 = false, ok3 = false;
+    Timed(RUSAGE_SELF, save, ok1);
+    Command(sox, ok2);
+    Command(cat, ok3);
+    if (!ok1 || !ok2 || !ok3) {
+        state.SkipWithError("a warm-up round failed");
+        return;
+    }
+    TTimes oursTotal, soxTotal, catTotal;
+    for (auto _ : state) {
+        const TTimes oursTimes = Timed(RUSAGE_SELF, save, ok1);
+        const TTimes soxTimes = Command(sox, ok2);
+        const TTimes catTimes = Command(cat, ok3);
+        if (!ok1 || !ok2 || !ok3) {
+            state.SkipWithError("a round failed");
+            return;
+        }
+        state.SetIterationTime(oursTimes.Wall);
+        oursTotal += oursTimes;
+        soxTotal += soxTimes;
+        catTotal += catTimes;
+    }
+    using benchmark::Counter;
+    state.counters["ours_s"] = Counter(oursTotal.Wall, Counter::kAvgIterations);
+    state.counters["sox_s"] = Counter(soxTotal.Wall, Counter::kAvgIterations);
+    state.counters["cat_s"] = Counter(catTotal.Wall, Counter::kAvgIterations);
+    state.counters["ours_cpu_s"] = Counter(oursTotal.Cpu, Counter::kAvgIterations);
+    state.counters["sox_cpu_s"] = Counter(soxTotal.Cpu, Counter::kAvgIterations);
+    state.counters["ours/sox"] = oursTotal.Wall / soxTotal.Wall;
+    state.counters["ours/sox_cpu"] = oursTotal.Cpu / soxTotal.Cpu;
+}
+// 0: full-scale sound whose sums clip; 1: an eighth of it, no clipping.
+BENCHMARK(SaveVersusSox)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM").
+long StatusKb(const std::string& Field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(Field + ":", 0) == 0)
+            return std::strtol(line.c_str() + Field.size() + 1, nullptr, 10);
+    return -1;
+}
+
+// Resident memory of one save of eight tracks of range(0) seconds. The files are sparse for
+// both lengths (their sound is a hole, read as zeros), so that only the length differs; the
+// peak is reset before the save, so what it shows is the save's own.
+void SaveResidentMemory(benchmark::State& state) {
+    const auto seconds = static_cast<uint32_t>(state.range(0));
+    const TTrackFiles files(seconds, TSound::Sparse);
+    const TSourcesScope sources;
+    auto document = DocumentOf(files);
+    const std::string ours = files.Dir.Path("ours.wav");
+    long before = 0, peak = 0, after = 0;
+    for (auto _ : state) {
+        std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
+        before = StatusKb("VmRSS");
+        if (!document->SaveToFile(ours)) {
+            state.SkipWithError("saving failed");
+            return;
+        }
+        peak = StatusKb("VmHWM");
+        after = StatusKb("VmRSS");
+    }
+    state.counters["rss_before_kB"] = double(before);
+    state.counters["peak_kB"] = double(peak);
+    state.counters["rss_after_kB"] = double(after);
+    state.counters["growth_kB"] = double(peak - before);
+}
+BENCHMARK(SaveResidentMemory)->Arg(60)->Arg(600)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+// The document window needs the toolkit and the core's process-wide state, as the program
+// makes them before its first window.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    TCoreUnits units;
+    QApplication app(argc, argv);
+    // The defaults, whatever settings file lies beside the program.
+    const testwav::TempDir settings;
+    SetSettingsFilePathForTests(QString::fromStdString(settings.Path("sorvane.ini")));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
