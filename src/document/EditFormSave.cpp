@@ -7,6 +7,7 @@
 #include "document/UEditForm.h"
 #include "document/UKeika.h"
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -75,6 +76,9 @@ TEditForm::TSaveResult TEditForm::WriteMix(const std::string& Name) {
     QSaveFile file(QString::fromStdString(Name));
     if (!file.open(QIODevice::WriteOnly)) return TSaveResult::Failed;
     TKeikaForm progress(this);
+    // One pass of the event loop, without the user's input, so that the window system maps
+    // the progress window before the loop below keeps the GUI thread busy.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     const size_t h = WriteWaveHeader(OutputFormat, MixBuffer.data(), 0);
     PutLE32(MixBuffer.data() + h, 0); // the data length, written at the end
