@@ -110,6 +110,10 @@ void TEditForm::BuildComponents() {
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(55);
+    connect(Timer1, &QTimer::timeout, this, SlotShowingErrors([this] { Timer1Timer(); }));
+    PlayOutput = LowLVPCM1.get();
+    LowLVPCM1->OnBufferEmpty = [this](TThread* Sender) { LowLVPCM1BufferEmpty(Sender); };
+    LowLVPCM1->OnPlayStop = [this](TThread* Sender) { LowLVPCM1PlayStop(Sender); };
 }
 
 void TEditForm::BuildMenus() {
@@ -288,19 +292,6 @@ void TEditForm::FormActivate() {
 
 void TEditForm::FormDeactivate() {
     StopPlayback();
-}
-
-void TEditForm::StopPlayback() {
-    Playing = false;
-    if (LowLVPCM1 && LowLVPCM1->lhWaveOut() != 0) {
-        LowLVPCM1->Stop();
-        SetPosition(PlayStart);
-    }
-    UpdateCommandState();
-}
-
-void TEditForm::SetPosition(Extended Time) {
-    Position.Set(std::clamp(Time, Extended{0}, DocLength));
 }
 
 void TEditForm::UpdateScrollRanges() {

@@ -162,9 +162,33 @@ public:
     // the mix ended up saved (under Name or a name chosen then).
     bool SaveToFile(const std::string& Name);
 
-    // --- Playback (what the model needs of it) ---
+    // --- Playback ---
+    // Mode 0 plays from the cursor (or resumes), 1 stops and goes to 0, 2 stops and goes to
+    // the end.
+    void PlayCommand(int Mode);
+    // Mode 0 plays the selection; 1 to 4 an intro of IntroLength around it.
+    void PlaySelectionCommand(int Mode);
+    // The common start of both, once PlayStart and PlayEnd are set.
+    void StartOutput();
+    // Pauses a playing output, resumes a paused one.
+    void StopCommand();
+    // Closes the output; the cursor returns to where playback started.
     void StopPlayback();
+    void ResumePlayback();
+    // Thread: the sound worker, once per free buffer. See EditFormPlayback.cpp for what it
+    // shares with the GUI thread.
+    void LowLVPCM1BufferEmpty(TThread* Sender);
+    void LowLVPCM1PlayStop(TThread* Sender);
+    void Timer1Timer();
     void SetPosition(Extended Time);
+    void ShowPlayLine(Extended Time);
+    void CenterView(Extended Time);
+    // The play line's left edge in view pixels, and whether it shows; the view draws it.
+    int32_t PlayLineLeft = 0;
+    bool PlayLineVisible = true;
+    // LowLVPCM1 as the sound worker reaches it: set once at creation, and still valid while
+    // the member itself is being reset.
+    TLowLVPCM* PlayOutput = nullptr;
 
     // --- View (what the model needs of it) ---
     void UpdateScrollRanges();

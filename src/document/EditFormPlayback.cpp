@@ -1,0 +1,207 @@
+// Playback: the play and stop commands, the feeding of the output block by block, the timer
+// that moves the play line and notices the end, and the cursor.
+//
+// What the sound worker shares with the GUI thread while the output is open:
+//
+// | Field                         | Worker (feeding)  | GUI thread                          |
+// |-------------------------------|-------------------|-------------------------------------|
+// | Position                      | reads and writes  | reads; writes only while stopped    |
+// |                               |                   | (a lock in TLockedTime)             |
+// | MixBuffer, WorkBuffer,        | writes            | not used while the output is open:  |
+// | SumBuffer                     |                   | saving stops playback first, the    |
+// |                               |                   | overview mixes into buffers of its  |
+// |                               |                   | own                                 |
+// | PlayEnd, OutBufferSize,       | reads             | changed only while stopped: every   |
+// | OutputFormat, MixAllTracks,   |                   | edit and settings change calls      |
+// | Tracks and their clips        |                   | StopPlayback first                  |
+// | PlayOutput                    | reads             | set once at creation                |
+//
+// Stop, TogglePause and Resume return only once the worker has taken the command, so after
+// StopPlayback no request is running or follows.
+#include "audio/Grov.h"
+#include "document/UEditForm.h"
+#include "output/LowLVPCM.h"
+#include <QScrollBar>
+#include <QTimer>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+// The view column of a time, rounded to the nearest pixel.
+int64_t TimeColumn(Extended Time, Extended SecPerPixel) {
+    return Trunc(Time / SecPerPixel + 0.5L);
+}
+
+int32_t ToInt32(int64_t Value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX));
+}
+
+} // namespace
+
+void TEditForm::PlayCommand(int Mode) {
+    switch (Mode) {
+    case 0:
+        Playing = true;
+        if (LowLVPCM1->lhWaveOut() != 0) {
+            ResumePlayback();
+            return;
+        }
+        MixAllTracks = true;
+        PlayStart = Position.Get();
+        PlayEnd = DocLength;
+        StartOutput();
+        return;
+    case 1:
+    case 2:
+        StopPlayback();
+        SetPosition(Mode == 1 ? 0 : DocLength);
+        CenterView(Position.Get());
+        ShowPlayLine(Position.Get());
+        return;
+    default:
+        return;
+    }
+}
+
+void TEditForm::PlaySelectionCommand(int Mode) {
+    StopPlayback();
+    Playing = true;
+    MixAllTracks = false;
+    switch (Mode) {
+    case 1:
+        PlayStart = SelStart - IntroLength;
+        PlayEnd = SelStart;
+        break;
+    case 2:
+        PlayStart = SelEnd;
+        PlayEnd = SelEnd + IntroLength;
+        break;
+    case 3:
+        PlayStart = SelStart;
+        PlayEnd = SelStart + IntroLength;
+        break;
+    case 4:
+        PlayStart = SelEnd - IntroLength;
+        PlayEnd = SelEnd;
+        break;
+    default:
+        PlayStart = SelStart;
+        PlayEnd = SelEnd == SelStart ? DocLength : SelEnd;
+        break;
+    }
+    if (PlayStart < 0) PlayStart = 0;
+    if (PlayEnd > DocLength) PlayEnd = DocLength;
+    StartOutput();
+}
+
+// The common start of both play commands, once PlayStart and PlayEnd are set. A property
+// the output refuses raises its error here; Playing stays true until the next StopPlayback.
+void TEditForm::StartOutput() {
+    PlayStart = QuantizeSec(PlayStart);
+    PlayEnd = QuantizeSec(PlayEnd);
+    SetPosition(PlayStart);
+    PlayLineTime = Position.Get();
+    LowLVPCM1->SetBufferSize(static_cast<uint32_t>(std::max(OutBufferSize, 0)));
+    LowLVPCM1->SetNumOfBuffers(OutBufferCount);
+    LowLVPCM1->SetnChannels(OutputFormat.nChannels());
+    LowLVPCM1->SetnSamplesPerSec(OutputFormat.nSamplesPerSec());
+    LowLVPCM1->SetwBitsPerSample(OutputFormat.wBitsPerSample());
+    Timer1->start();
+    ScrollBar1->setValue(ToInt32(TimeColumn(Position.Get(), SecPerPixel) - Image4->width() / 2));
+    LowLVPCM1->Play();
+    UpdateCommandState();
+}
+
+void TEditForm::StopCommand() {
+    Playing = false;
+    LowLVPCM1->TogglePause();
+    if (Timer1->isActive())
+        Timer1->stop();
+    else
+        Timer1->start();
+    CenterView(Position.Get());
+    UpdateCommandState();
+}
+
+void TEditForm::StopPlayback() {
+    Playing = false;
+    if (LowLVPCM1 && LowLVPCM1->lhWaveOut() != 0) {
+        LowLVPCM1->Stop();
+        SetPosition(PlayStart);
+        CenterView(Position.Get());
+        ShowPlayLine(Position.Get());
+    }
+    UpdateCommandState();
+}
+
+void TEditForm::ResumePlayback() {
+    Playing = true;
+    LowLVPCM1->Resume();
+    Timer1->start();
+    CenterView(Position.Get());
+    UpdateCommandState();
+}
+
+// Thread: the sound worker. Reads Tracks, PlayEnd, OutBufferSize, OutputFormat and
+// MixAllTracks, which the GUI thread changes only while the output is closed; writes
+// MixBuffer, WorkBuffer and SumBuffer, which nothing else uses meanwhile, and Position
+// through its lock. Takes no other lock.
+void TEditForm::LowLVPCM1BufferEmpty(TThread* /*Sender*/) {
+    const Extended start = Position.Get();
+    // A quantised block never holds more frames than the buffer, so one block fits one buffer.
+    const Extended block =
+        QuantizeSec(ByteToSec(static_cast<uint32_t>(std::max(OutBufferSize, 0)), OutputFormat));
+    // Past PlayEnd (a span given backwards) there is nothing to play.
+    const Extended length = std::max(std::min(block, PlayEnd - start), Extended{0});
+    const Extended mixed = MixDown(MixBuffer.data(), OutputFormat, start, length, MixAllTracks);
+    const uint32_t bytes = SecToByte(OutputFormat, mixed);
+    if (bytes == 0)
+        PlayOutput->Write(nullptr, 0);
+    else
+        PlayOutput->Write(MixBuffer.data(), bytes);
+    Position.Set(start + mixed);
+}
+
+// Thread: the sound worker. The end is noticed by the timer instead.
+void TEditForm::LowLVPCM1PlayStop(TThread* /*Sender*/) {}
+
+void TEditForm::Timer1Timer() {
+    const Extended position = Position.Get();
+    if (std::fabs(position - PlayEnd) < 0.001L)
+        // Everything is handed over: the sound still queued is no longer known, so the line
+        // moves on at about the speed of sound played.
+        PlayLineTime += static_cast<Extended>(Timer1->interval()) / 900;
+    else
+        PlayLineTime =
+            position - ByteToSec(static_cast<uint32_t>(std::max(OutBufferSize, 0)) * OutBufferCount,
+                                 OutputFormat);
+    if (PlayLineTime > PlayEnd) PlayLineTime = PlayEnd;
+    if (LowLVPCM1->lhWaveOut() != 0) {
+        Playing = true;
+        if (ScrollWhilePlaying) CenterView(PlayLineTime);
+        ShowPlayLine(PlayLineTime);
+    } else {
+        Playing = false;
+        Timer1->stop();
+        UpdateCommandState();
+        CenterView(Position.Get());
+        ShowPlayLine(Position.Get());
+    }
+    UpdateStatusBar();
+}
+
+void TEditForm::SetPosition(Extended Time) {
+    Position.Set(std::clamp(Time, Extended{0}, DocLength));
+}
+
+void TEditForm::ShowPlayLine(Extended Time) {
+    PlayLineLeft = ToInt32(TimeColumn(Time, SecPerPixel) - ScrollBar1->value());
+    PlayLineVisible = true;
+    update();
+}
+
+void TEditForm::CenterView(Extended Time) {
+    ScrollBar1->setValue(ToInt32(TimeColumn(Time, SecPerPixel) - Image3->width() / 2));
+}
