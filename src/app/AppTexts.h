@@ -19,12 +19,24 @@ inline const QString NewCaption = QStringLiteral("新規作成(&N)");
 inline const QString OpenCaption = QStringLiteral("開く(&O)...");
 inline const QString SaveAsCaption = QStringLiteral("名前を付けて保存(&S)...");
 inline const QString ExitCaption = QStringLiteral("終了(&X)");
+// The Play menu and its items.
+inline const QString PlayMenuCaption = QStringLiteral("再生(&P)");
+inline const QString PlayCaption = QStringLiteral("再生(&P)");
+inline const QString PlaySelectionCaption = QStringLiteral("選択範囲再生(&S)");
+inline const QString StopCaption = QStringLiteral("停止(&S)");
 inline const QString HelpMenuCaption = QStringLiteral("ヘルプ(&H)");
 inline const QString AboutMenuCaption = QStringLiteral("バージョン情報(&V)");
 // The tooltips of the frame's toolbar buttons.
 inline const QString NewHint = QStringLiteral("新規作成");
 inline const QString OpenHint = QStringLiteral("開く");
 inline const QString SaveAsHint = QStringLiteral("名前を付けて保存");
+inline const QString PlayHint = QStringLiteral("再生");
+inline const QString StopHint = QStringLiteral("停止");
+inline const QString PlaySelectionHint = QStringLiteral("選択範囲再生");
+inline const QString IntroToSelectionHint = QStringLiteral("イントロ　選択範囲まで再生");
+inline const QString IntroFromSelectionStartHint = QStringLiteral("イントロ　選択開始位置から再生");
+inline const QString IntroToSelectionEndHint = QStringLiteral("イントロ　選択終了位置まで再生");
+inline const QString IntroFromSelectionHint = QStringLiteral("イントロ　選択範囲から再生");
 // The open dialog: shown as "WaveFile(*.wav)", matching the extension in both letter cases.
 inline const QString OpenDialogFilter = QStringLiteral("WaveFile(*.wav) (*.WAV *.wav)");
 inline const QString OpenDialogSuffix = QStringLiteral("wav");

@@ -89,7 +89,11 @@ void TForm1::BuildMenus() {
     Save1 = AddCommandItem(File1, SaveAsCaption, SaveAsImage, this, &TForm1::Save1Click);
     N1 = File1->addSeparator();
     Exit1 = AddCommandItem(File1, ExitCaption, -1, this, &TForm1::Exit1Click);
-    // The active document's Edit menu, then the Play menu, go here.
+    // The active document's Edit menu goes here, before the Play menu.
+    E1 = MainMenu1->addMenu(PlayMenuCaption);
+    P1 = AddCommandItem(E1, PlayCaption, PlayImage, this, &TForm1::P1Click);
+    S1 = AddCommandItem(E1, PlaySelectionCaption, PlaySelectionImage, this, &TForm1::S1Click);
+    S2 = AddCommandItem(E1, StopCaption, StopImage, this, &TForm1::S2Click);
     Help1 = MainMenu1->addMenu(HelpMenuCaption);
     About1 = AddCommandItem(Help1, AboutMenuCaption, -1, this, &TForm1::About1Click);
 }
@@ -105,7 +109,25 @@ void TForm1::BuildToolBar() {
     ToolButton1 = AddToolButton(NewImage, NewHint, &TForm1::New1Click);
     ToolButton2 = AddToolButton(OpenImage, OpenHint, &TForm1::Open1Click);
     ToolButton3 = AddToolButton(SaveAsImage, SaveAsHint, &TForm1::Save1Click);
-    // The edit, play and options buttons and the scale box follow.
+    // The edit buttons go here.
+    ToolBar1->addSeparator();
+    ToolButton15 = AddTaggedButton(PlayImage, PlayHint, 0, &TForm1::ToolButton15Click);
+    ToolButton17 = AddToolButton(StopImage, StopHint, &TForm1::S2Click);
+    ToolButton16 =
+        AddTaggedButton(PlaySelectionImage, PlaySelectionHint, 0, &TForm1::ToolButton16Click);
+    ToolButton22 = AddTaggedButton(ToStartImage, QString(), 1, &TForm1::ToolButton15Click);
+    ToolButton28 = AddTaggedButton(ToEndImage, QString(), 2, &TForm1::ToolButton15Click);
+    ToolBar1->addSeparator();
+    // Left to right the intro buttons' Tags are 1, 3, 4, 2.
+    ToolButton23 =
+        AddTaggedButton(IntroToSelectionImage, IntroToSelectionHint, 1, &TForm1::ToolButton16Click);
+    ToolButton24 = AddTaggedButton(IntroFromSelectionStartImage, IntroFromSelectionStartHint, 3,
+                                   &TForm1::ToolButton16Click);
+    ToolButton25 = AddTaggedButton(IntroToSelectionEndImage, IntroToSelectionEndHint, 4,
+                                   &TForm1::ToolButton16Click);
+    ToolButton26 = AddTaggedButton(IntroFromSelectionImage, IntroFromSelectionHint, 2,
+                                   &TForm1::ToolButton16Click);
+    // The options button and the scale box follow.
 }
 
 QToolButton* TForm1::AddToolButton(int ImageIndex, const QString& Hint, void (TForm1::*Click)()) {
@@ -116,8 +138,18 @@ QToolButton* TForm1::AddToolButton(int ImageIndex, const QString& Hint, void (TF
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     ToolBar1->addWidget(button);
+    if (Click != nullptr)
+        connect(button, &QToolButton::clicked, this,
+                SlotShowingErrors([this, Click] { (this->*Click)(); }));
+    return button;
+}
+
+QToolButton* TForm1::AddTaggedButton(int ImageIndex, const QString& Hint, int Tag,
+                                     void (TForm1::*Click)(QToolButton*)) {
+    QToolButton* button = AddToolButton(ImageIndex, Hint, nullptr);
+    button->setProperty("Tag", Tag);
     connect(button, &QToolButton::clicked, this,
-            SlotShowingErrors([this, Click] { (this->*Click)(); }));
+            SlotShowingErrors([this, Click, button] { (this->*Click)(button); }));
     return button;
 }
 
@@ -273,6 +305,16 @@ void TForm1::EnableCommands(const TCommandStates& States) {
     ToolButton2->setEnabled(States.CanOpen);
     Save1->setEnabled(States.CanSaveAs);
     ToolButton3->setEnabled(States.CanSaveAs);
+    for (QToolButton* button : {ToolButton22, ToolButton28})
+        button->setEnabled(States.CanOptions);
+    P1->setEnabled(States.CanPlay);
+    ToolButton15->setEnabled(States.CanPlay);
+    S2->setEnabled(States.CanStop);
+    ToolButton17->setEnabled(States.CanStop);
+    S1->setEnabled(States.CanPlaySelection);
+    for (QToolButton* button :
+         {ToolButton16, ToolButton23, ToolButton24, ToolButton25, ToolButton26})
+        button->setEnabled(States.CanPlaySelection);
 }
 
 void TForm1::ResetCommands() {
@@ -305,4 +347,24 @@ void TForm1::Exit1Click() {
 
 void TForm1::About1Click() {
     ShowAboutBox(this);
+}
+
+void TForm1::P1Click() {
+    if (Active != nullptr) Active->PlayCommand(0);
+}
+
+void TForm1::S1Click() {
+    if (Active != nullptr) Active->PlaySelectionCommand(0);
+}
+
+void TForm1::S2Click() {
+    if (Active != nullptr) Active->StopCommand();
+}
+
+void TForm1::ToolButton15Click(QToolButton* Sender) {
+    if (Active != nullptr) Active->PlayCommand(Sender->property("Tag").toInt());
+}
+
+void TForm1::ToolButton16Click(QToolButton* Sender) {
+    if (Active != nullptr) Active->PlaySelectionCommand(Sender->property("Tag").toInt());
 }

@@ -37,13 +37,26 @@ public:
     QAction* Save1 = nullptr;
     QAction* N1 = nullptr;
     QAction* Exit1 = nullptr;
-    QMenu* E1 = nullptr; // the Play menu, built with playback; the Edit menu goes before it
+    QMenu* E1 = nullptr; // the Play menu; the active document's Edit menu goes before it
+    QAction* P1 = nullptr;
+    QAction* S1 = nullptr;
+    QAction* S2 = nullptr;
     QMenu* Help1 = nullptr;
     QAction* About1 = nullptr;
     QToolBar* ToolBar1 = nullptr;
     QToolButton* ToolButton1 = nullptr;
     QToolButton* ToolButton2 = nullptr;
     QToolButton* ToolButton3 = nullptr;
+    // The play buttons; a Tag selects the mode of the command.
+    QToolButton* ToolButton15 = nullptr;
+    QToolButton* ToolButton17 = nullptr;
+    QToolButton* ToolButton16 = nullptr;
+    QToolButton* ToolButton22 = nullptr;
+    QToolButton* ToolButton28 = nullptr;
+    QToolButton* ToolButton23 = nullptr;
+    QToolButton* ToolButton24 = nullptr;
+    QToolButton* ToolButton25 = nullptr;
+    QToolButton* ToolButton26 = nullptr;
 
     // --- State ---
     // The open documents in order of creation. Not owned: each is freed with its sub-window.
@@ -72,6 +85,12 @@ public:
     void Save1Click();
     void Exit1Click();
     void About1Click();
+    void P1Click();
+    void S1Click();
+    void S2Click();
+    // Shared by the play buttons: the sender's Tag is the mode.
+    void ToolButton15Click(QToolButton* Sender);
+    void ToolButton16Click(QToolButton* Sender);
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
@@ -80,6 +99,8 @@ private:
     void BuildMenus();
     void BuildToolBar();
     QToolButton* AddToolButton(int ImageIndex, const QString& Hint, void (TForm1::*Click)());
+    QToolButton* AddTaggedButton(int ImageIndex, const QString& Hint, int Tag,
+                                 void (TForm1::*Click)(QToolButton*));
     TEditForm* CreateDocument();
     QPoint NextWindowPosition(const QMdiSubWindow* Window) const;
     void SubWindowActivated(QMdiSubWindow* Window);

@@ -278,14 +278,15 @@ TEST_F(FrameDocuments, CommandsFollowTheActiveDocument) {
     EXPECT_TRUE(Form.Documents.empty());
 }
 
-TEST_F(FrameDocuments, TheActiveDocumentsEditMenuSitsBetweenFileAndHelp) {
-    const QList<QAction*> bare{Form.File1->menuAction(), Form.Help1->menuAction()};
+TEST_F(FrameDocuments, TheActiveDocumentsEditMenuSitsBetweenFileAndPlay) {
+    const QList<QAction*> bare{Form.File1->menuAction(), Form.E1->menuAction(),
+                               Form.Help1->menuAction()};
     EXPECT_EQ(Form.MainMenu1->actions(), bare);
 
     TEditForm* first = Form.NewDocument();
     const auto withMenuOf = [this](TEditForm* Document) {
         return QList<QAction*>{Form.File1->menuAction(), Document->MainMenu1->menuAction(),
-                               Form.Help1->menuAction()};
+                               Form.E1->menuAction(), Form.Help1->menuAction()};
     };
     EXPECT_EQ(first->MainMenu1->title(), QStringLiteral("編集(&E)"));
     EXPECT_EQ(Form.MainMenu1->actions(), withMenuOf(first));
