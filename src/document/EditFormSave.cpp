@@ -87,6 +87,7 @@ TEditForm::TSaveResult TEditForm::WriteMix(const std::string& Name) {
     const uint32_t blockBytes = static_cast<uint32_t>(std::max(OutBufferSize, 0));
     uint64_t dataLength = 0;
     Extended t = 0;
+    int32_t shownPercent = 0; // the window starts at 0%
     for (;;) {
         const Extended l = ByteToSec(blockBytes, OutputFormat);
         const Extended r = MixDown(MixBuffer.data(), OutputFormat, t, l, true);
@@ -97,7 +98,13 @@ TEditForm::TSaveResult TEditForm::WriteMix(const std::string& Name) {
         // The header holds 32-bit sizes: a longer mix cannot be written truthfully.
         if (dataLength + 38 > std::numeric_limits<uint32_t>::max()) return TSaveResult::Failed;
         t = t + d;
-        if (DocLength > 0) progress.SetProgress(static_cast<int32_t>(Trunc(t / DocLength * 100)));
+        if (DocLength > 0) {
+            // Painted only when the number changes: a paint per block would cost a quarter of
+            // the save.
+            const auto percent = static_cast<int32_t>(Trunc(t / DocLength * 100));
+            if (percent != shownPercent) progress.SetProgress(percent);
+            shownPercent = percent;
+        }
         if (n == 0) break;
     }
 
