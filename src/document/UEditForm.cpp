@@ -43,7 +43,7 @@ void TEditForm::BuildComponents() {
     Panel4->setFixedWidth(41);
     Image1 = new QWidget(Panel4);
     Image1->setFixedSize(39, 100);
-    Image2 = new QWidget(Panel4);
+    Image2 = new TImageView(Panel4);
     Image2->setFixedWidth(39);
     Panel1 = new QFrame(Panel4);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -56,10 +56,10 @@ void TEditForm::BuildComponents() {
     headerColumn->addWidget(Panel1);
 
     Panel2 = new QFrame(this);
-    Image3 = new QWidget(Panel2);
+    Image3 = new TImageView(Panel2);
     Image3->setFixedHeight(100);
     Image3->setProperty("Tag", 0);
-    Image4 = new QWidget(Panel2);
+    Image4 = new TImageView(Panel2);
     Image4->setProperty("Tag", 1);
     ScrollBar1 = new QScrollBar(Qt::Horizontal, Panel2);
     ScrollBar1->setFixedHeight(16);
@@ -77,6 +77,11 @@ void TEditForm::BuildComponents() {
     view->addWidget(Image4, 1, 0);
     view->addWidget(ScrollBar2, 1, 1);
     view->addWidget(ScrollBar1, 2, 0, 1, 2);
+    BuildShapes();
+    connect(ScrollBar1, &QScrollBar::valueChanged, this,
+            SlotShowingErrors([this] { ScrollBar1Change(); }));
+    connect(ScrollBar2, &QScrollBar::valueChanged, this,
+            SlotShowingErrors([this] { ScrollBar2Change(); }));
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
@@ -263,11 +268,6 @@ void TEditForm::closeEvent(QCloseEvent* Event) {
         Event->ignore();
 }
 
-void TEditForm::paintEvent(QPaintEvent* Event) {
-    RunShowingErrors([this] { UpdateStatusBar(); });
-    QWidget::paintEvent(Event);
-}
-
 void TEditForm::FormDestroy() noexcept {
     if (Destroyed) return;
     Destroyed = true;
@@ -292,13 +292,4 @@ void TEditForm::FormActivate() {
 
 void TEditForm::FormDeactivate() {
     StopPlayback();
-}
-
-void TEditForm::UpdateScrollRanges() {
-    const Extended contentWidth = DocLength / SecPerPixel;
-    const int64_t columns = Trunc(contentWidth) - Image4->width();
-    ScrollBar1->setMaximum(static_cast<int>(std::clamp<int64_t>(columns, 0, INT32_MAX)));
-    const int64_t laneHeight = Tracks.empty() ? 0 : Tracks[0]->LaneHeight;
-    const int64_t rows = laneHeight * TrackCount() - Image4->height();
-    ScrollBar2->setMaximum(static_cast<int>(std::clamp<int64_t>(rows, 0, INT32_MAX)));
 }

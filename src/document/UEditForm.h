@@ -7,10 +7,12 @@
 #include "audio/Grov.h"
 #include "audio/UWavFmt.h"
 #include "document/CommandStates.h"
+#include "document/ImageView.h"
 #include "document/LockedTime.h"
 #include "edit/EditHistory.h"
 #include "edit/UPart.h"
 #include "output/WaveOut.h"
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -28,6 +30,8 @@ class QMenu;
 class QScrollBar;
 class QStatusBar;
 class QTimer;
+class QResizeEvent;
+class TCanvas;
 class TLowLVPCM;
 class TThread;
 class TWavStream;
@@ -53,13 +57,13 @@ public:
 
     // --- Components ---
     QFrame* Panel2 = nullptr;
-    QWidget* Image3 = nullptr; // overview and ruler; Tag 0
-    QWidget* Image4 = nullptr; // track area; Tag 1
+    TImageView* Image3 = nullptr; // overview and ruler; Tag 0
+    TImageView* Image4 = nullptr; // track area; Tag 1
     QScrollBar* ScrollBar1 = nullptr;
     QScrollBar* ScrollBar2 = nullptr;
     QFrame* Panel4 = nullptr;
     QWidget* Image1 = nullptr; // corner above the headers
-    QWidget* Image2 = nullptr; // track headers
+    TImageView* Image2 = nullptr; // track headers
     QFrame* Panel1 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     QLabel* StatusPanels[StatusPanelCount] = {};
@@ -190,8 +194,24 @@ public:
     // the member itself is being reset.
     TLowLVPCM* PlayOutput = nullptr;
 
-    // --- View (what the model needs of it) ---
+    // --- View ---
+    // Shapes over Panel2: the mouse line (lime) and the play line (aqua), 1 pixel wide; the
+    // selection, in Panel2's coordinates, shown inverted by the images under it.
+    QWidget* Line = nullptr;
+    QWidget* PlayLine = nullptr;
+    QRect Select;
+    void FormPaint();
+    void FormResize();
+    void ScrollBar1Change();
+    void ScrollBar2Change();
+    void DrawTrackArea();
+    void DrawOverview();
+    void DrawTrackHeaders();
+    void DrawGridLines(TCanvas& Canvas, const TRect& Rect);
+    void PlaceSelectionShape();
     void UpdateScrollRanges();
+    void SetScale(Extended Scale);
+    Extended AutoScale();
 
     // --- Command state and status bar ---
     bool GetCommandStates(TCommandStates& States) const;
@@ -212,16 +232,22 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
-    // Drawing of the view comes with the view; for now it shows the status bar, which every
-    // drawing of the track area brings up to date.
     void paintEvent(QPaintEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
 
 private:
     void BuildComponents();
     void BuildMenus();
+    void BuildShapes();
     bool ChooseSaveName(std::string& Name);
     enum class TSaveResult { Saved, Failed };
     TSaveResult WriteMix(const std::string& Name);
     void ShowSaveFailure(const std::string& Name);
     bool Destroyed = false;
+    // The overview mixes on the GUI thread while the sound worker mixes with the buffers above.
+    std::vector<uint8_t> OverviewWork;
+    std::vector<int32_t> OverviewSum;
+    std::vector<uint8_t> OverviewMix;
+    // Redraws the view with the output paused if it plays.
+    void RedrawPaused(const std::function<void()>& Change);
 };

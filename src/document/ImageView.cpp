@@ -1,0 +1,63 @@
+#include "document/ImageView.h"
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+TImageView::TImageView(QWidget* Parent) : QWidget(Parent) {
+    // The picture covers the widget: nothing beneath needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QImage& TImageView::Canvas() {
+    if (Pixels.isNull() || Pixels.size() != size()) {
+        Pixels = QImage(std::max(width(), 1), std::max(height(), 1), QImage::Format_RGB32);
+        Pixels.fill(palette().color(QPalette::Active, QPalette::Button));
+    }
+    return Pixels;
+}
+
+void TImageView::SetInverted(const QRect& Area) {
+    const QRect normal = Area.width() > 0 && Area.height() > 0 ? Area : QRect();
+    if (normal == InvertedArea) return;
+    update(InvertedArea);
+    InvertedArea = normal;
+    update(InvertedArea);
+}
+
+void TImageView::paintEvent(QPaintEvent* Event) {
+    QPainter painter(this);
+    const QRect area = Event->rect();
+    if (Pixels.isNull())
+        painter.fillRect(area, palette().color(QPalette::Active, QPalette::Button));
+    else
+        painter.drawImage(area.topLeft(), Pixels, area);
+    if (!InvertedArea.isEmpty()) {
+        // White in difference mode turns every pixel into its XOR with white.
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter.fillRect(InvertedArea & area, Qt::white);
+    }
+}
+
+void ShiftPixels(QImage& Image, int Dx, int Dy) {
+    const int w = Image.width();
+    const int h = Image.height();
+    if ((Dx == 0 && Dy == 0) || std::abs(Dx) >= w || std::abs(Dy) >= h) return;
+    Image.bits(); // detached once, before rows are read and written
+    const int bytesPerPixel = Image.depth() / 8;
+    const int keep = (w - std::abs(Dx)) * bytesPerPixel;
+    const int from = Dx < 0 ? -Dx : 0;
+    const int to = Dx > 0 ? Dx : 0;
+    const auto moveRow = [&](int Target, int Source) {
+        std::memmove(Image.scanLine(Target) + to * bytesPerPixel,
+                     Image.constScanLine(Source) + from * bytesPerPixel, static_cast<size_t>(keep));
+    };
+    // Rows in the order that never overwrites one still to be read.
+    if (Dy > 0)
+        for (int y = h - 1; y >= Dy; --y)
+            moveRow(y, y - Dy);
+    else
+        for (int y = 0; y < h + Dy; ++y)
+            moveRow(y, y - Dy);
+}

@@ -1,0 +1,345 @@
+// The waveform view of a document over real WAV files, drawn into its images on the offscreen
+// platform: overview, ruler, headers, grid lines, the face colour past the end, scrolling,
+// the selection shape, the scroll ranges and the scale.
+#include "TestWaveOut.h"
+#include "WavFixture.h"
+#include "audio/UOnsetu.h"
+#include "document/ImageView.h"
+#include "document/UEditForm.h"
+#include "document/UOption.h"
+#include "document/ViewGeometry.h"
+#include <QApplication>
+#include <QPalette>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr QRgb Black = 0xFF000000;
+constexpr QRgb Yellow = 0xFFFFFF00;
+constexpr QRgb Green = 0xFF008000;
+constexpr QRgb Teal = 0xFF008080;
+constexpr QRgb White = 0xFFFFFFFF;
+
+class View : public testing::Test {
+protected:
+    void SetUp() override {
+        SetSettingsFilePathForTests(QString::fromStdString(Dir.Path("sorvane.ini")));
+        Doc = std::make_unique<TEditForm>(nullptr, std::make_unique<TTestWaveOut>());
+        Doc->show();
+        // The design size: a track area of 637 × 347.
+        Doc->resize(694, Doc->height() + 347 - Doc->Image4->height());
+        QApplication::processEvents();
+        ASSERT_EQ(Doc->Image4->width(), 637);
+        ASSERT_EQ(Doc->Image4->height(), 347);
+        ASSERT_EQ(Doc->Image3->size(), QSize(653, 100)); // over the vertical scroll bar too
+    }
+    void TearDown() override {
+        Doc.reset();
+        SetSettingsFilePathForTests({});
+    }
+
+    // An 11,025 Hz 8-bit mono document of these sample bytes.
+    void Open(const testwav::Bytes& Samples) {
+        const std::string path = Dir.Write("s" + std::to_string(++Files) + ".wav",
+                                           testwav::Canonical(1, 11025, 8, Samples));
+        Doc->SetSource(FindOrOpenSource(path));
+        Doc->FormPaint();
+    }
+    // Seconds of a full-scale square wave (bytes 28 and 228), then seconds of silence.
+    static testwav::Bytes LoudThenSilent(Extended Loud, Extended Silent) {
+        testwav::Bytes bytes;
+        for (int i = 0; i < static_cast<int>(Loud * 11025); ++i)
+            bytes.push_back(i % 2 ? 28 : 228);
+        bytes.insert(bytes.end(), static_cast<size_t>(Silent * 11025), 128);
+        return bytes;
+    }
+    static QRgb Face() {
+        return QApplication::palette().color(QPalette::Active, QPalette::Button).rgb();
+    }
+    static std::vector<int> RowsOf(const QImage& Image, int X, int From, int To, QRgb Color) {
+        std::vector<int> rows;
+        for (int y = From; y < To; ++y)
+            if (Image.pixel(X, y) == Color) rows.push_back(y);
+        return rows;
+    }
+    static std::set<int> ColumnsOf(const QImage& Image, int Y, QRgb Color) {
+        std::set<int> columns;
+        for (int x = 0; x < Image.width(); ++x)
+            if (Image.pixel(x, Y) == Color) columns.insert(x);
+        return columns;
+    }
+    static std::vector<int> Range(int From, int To) {
+        std::vector<int> v;
+        for (int i = From; i < To; ++i)
+            v.push_back(i);
+        return v;
+    }
+    // Where two images of one size first differ, for the failure message.
+    static std::string FirstDifference(const QImage& A, const QImage& B) {
+        for (int y = 0; y < A.height(); ++y)
+            for (int x = 0; x < A.width(); ++x)
+                if (A.pixel(x, y) != B.pixel(x, y))
+                    return std::to_string(x) + "," + std::to_string(y);
+        return "none";
+    }
+    const QImage& Overview() const { return Doc->Image3->Picture(); }
+    const QImage& Lanes() const { return Doc->Image4->Picture(); }
+    const QImage& Headers() const { return Doc->Image2->Picture(); }
+
+    testwav::TempDir Dir;
+    int Files = 0;
+    std::unique_ptr<TEditForm> Doc;
+};
+
+TEST_F(View, OverviewColumnsAreLongWhereTheSoundIsLoud) {
+    Doc->ShowGrid = false;
+    Open(LoudThenSilent(1, 1));
+    // 228 down to 28: rows 228 div 3 + 1 up to 28 div 3, that end excluded.
+    EXPECT_EQ(RowsOf(Overview(), 30, 0, 85, Yellow), Range(10, 78));
+    EXPECT_EQ(RowsOf(Overview(), 99, 0, 85, Yellow), Range(10, 78));
+    // Silence (128) is one pixel at row 128 div 3 + 1.
+    EXPECT_EQ(RowsOf(Overview(), 101, 0, 85, Yellow), std::vector<int>{43});
+    EXPECT_EQ(RowsOf(Overview(), 150, 0, 85, Black).size(), 84u);
+    // Past the end nothing is mixed: black.
+    EXPECT_EQ(RowsOf(Overview(), 300, 0, 85, Black).size(), 85u);
+}
+
+TEST_F(View, RulerTicksAndLabelsAtEveryScale) {
+    Open(LoudThenSilent(0, 10));
+    for (const Extended scale : {0.01L, 0.001L, 0.05L}) {
+        Doc->SetScale(scale);
+        const Extended tick = RulerTick(scale);
+        std::set<int> expected;
+        for (int k = 0; k < 100; ++k) {
+            const int64_t x = RulerTickPixel(k * tick, scale);
+            if (x < 653) expected.insert(static_cast<int>(x));
+        }
+        EXPECT_EQ(ColumnsOf(Overview(), 85, Green), expected) << static_cast<double>(scale);
+        // A label under every tick, nothing halfway between two of them.
+        const int first = *std::next(expected.begin());
+        const int second = *std::next(expected.begin(), 2);
+        // Label pixels: neither the face colour nor a tick (the text is smoothed).
+        const auto dark = [this](int From, int To) {
+            int n = 0;
+            for (int x = std::max(From, 0); x < To; ++x)
+                for (int y = 87; y < 100; ++y)
+                    n += qGray(Overview().pixel(x, y)) < 160 && Overview().pixel(x, y) != Green;
+            return n;
+        };
+        EXPECT_GT(dark(first - 10, first + 10), 0);
+        EXPECT_EQ(dark((first + second) / 2 - 2, (first + second) / 2 + 2), 0);
+    }
+    EXPECT_EQ(*std::next(ColumnsOf(Overview(), 85, Green).begin()), 60); // 3 s at 0.05
+}
+
+TEST_F(View, HeadersShowSelectedTracksInverted) {
+    Doc->SetTrackCount(3);
+    Doc->Tracks[1]->Selected = true;
+    Open(LoudThenSilent(0, 1));
+    const QImage& h = Headers();
+    ASSERT_EQ(h.width(), 39);
+    EXPECT_EQ(h.pixel(2, 5), Face());
+    EXPECT_EQ(h.pixel(2, 75), Black);
+    EXPECT_EQ(h.pixel(2, 70), White); // the top line
+    EXPECT_EQ(h.pixel(2, 0), White);
+    const QRgb shadow = QApplication::palette().color(QPalette::Active, QPalette::Dark).rgb();
+    EXPECT_EQ(h.pixel(2, 69), shadow);
+    // The numbers: white on the selected header, black on the others.
+    const auto count = [&h](int Top, QRgb Color) {
+        int n = 0;
+        for (int y = Top + 20; y < Top + 50; ++y)
+            for (int x = 8; x < 39; ++x)
+                n += h.pixel(x, y) == Color;
+        return n;
+    };
+    EXPECT_GT(count(70, White), 10);
+    EXPECT_GT(count(0, Black), 10);
+    EXPECT_EQ(count(0, White), 0);
+    // No fourth track: face colour down to the bottom.
+    EXPECT_EQ(RowsOf(h, 20, 210, h.height(), Face()).size(), static_cast<size_t>(h.height() - 210));
+}
+
+TEST_F(View, GridLinesAtIntervalAndOffset) {
+    Open(LoudThenSilent(0, 10));
+    struct Case {
+        Extended Interval, Offset, Scale;
+        int First, Step; // 0 steps: no lines
+    };
+    const Case cases[] = {
+        {0.1L, 0, 0.01L, 0, 10},
+        {0.1L, 0.03L, 0.01L, 3, 10},
+        {0.1L, 0, 0.05L, 0, 0},  // 2 pixels apart: none
+        {0.05L, 0, 0.01L, 0, 5}, // exactly 5 pixels apart: drawn
+    };
+    for (const Case& c : cases) {
+        Doc->GridInterval = c.Interval;
+        Doc->GridOffset = c.Offset;
+        Doc->SetScale(c.Scale);
+        const auto expected = [&c](int Width) {
+            std::set<int> columns;
+            for (int x = c.First; c.Step > 0 && x < Width; x += c.Step)
+                columns.insert(x);
+            return columns;
+        };
+        EXPECT_EQ(ColumnsOf(Overview(), 5, Teal), expected(653)) << static_cast<double>(c.Scale);
+        EXPECT_EQ(ColumnsOf(Lanes(), 5, Teal), expected(637)) << static_cast<double>(c.Scale);
+    }
+    Doc->ShowGrid = false;
+    Doc->FormPaint();
+    EXPECT_TRUE(ColumnsOf(Lanes(), 5, Teal).empty());
+}
+
+TEST_F(View, ScrollMaximaAndTheFaceColourPastTheEnd) {
+    Open(LoudThenSilent(0, 4));
+    EXPECT_EQ(Doc->ScrollBar1->maximum(), 0);   // 400 - 637
+    EXPECT_EQ(Doc->ScrollBar2->maximum(), 213); // 8 × 70 - 347
+    // The lane's top line ends with the document; the face colour from column 400 on.
+    EXPECT_EQ(Lanes().pixel(399, 0), White);
+    for (const int y : {0, 5, 100, 340})
+        for (int x = 400; x < 637; ++x)
+            ASSERT_EQ(Lanes().pixel(x, y), Face()) << x;
+    Doc->SetScale(0.001L);
+    EXPECT_EQ(Doc->ScrollBar1->maximum(), 4000 - 637);
+    // A view right of the end of a document that shrank shows the face colour only.
+    Doc->ScrollBar1->setValue(3000);
+    Doc->DocLength = 1;
+    Doc->FormPaint();
+    for (const int y : {5, 100, 340})
+        EXPECT_EQ(ColumnsOf(Lanes(), y, Face()).size(), 637u);
+}
+
+TEST_F(View, ScrollingDrawsOnlyWhatCameIntoViewAndMatchesAFullRedraw) {
+    // Clips of several lengths; full-scale square waves, whose peaks do not depend on which
+    // samples a column starts with.
+    Open(LoudThenSilent(12, 0));
+    for (const int track : {1, 2}) {
+        const std::string path =
+            Dir.Write("t" + std::to_string(track) + ".wav",
+                      testwav::Canonical(1, 11025, 8, LoudThenSilent(3 * track, 0)));
+        Doc->Tracks[static_cast<size_t>(track)]->LaySource(FindOrOpenSource(path));
+    }
+    Doc->UpdateLength();
+    Doc->FormPaint();
+    ASSERT_GT(Doc->ScrollBar1->maximum(), 500);
+    struct Step {
+        bool Horizontal;
+        int Value;
+    };
+    const Step steps[] = {{true, 10},   {true, 250}, {true, 240}, {false, 30},
+                          {false, 213}, {false, 0},  {true, 0}};
+    for (const Step& s : steps) {
+        // A marker in the old pixels moves with them instead of being drawn over.
+        QImage& overview = Doc->Image3->Canvas();
+        const int oldP = Doc->ScrollBar1->value();
+        if (s.Horizontal) overview.setPixel(300, 2, 0xFFFF00FF);
+        (s.Horizontal ? Doc->ScrollBar1 : Doc->ScrollBar2)->setValue(s.Value);
+        const QImage scrolledOverview = Overview().copy();
+        const QImage scrolledLanes = Lanes().copy();
+        const bool markerKept = s.Horizontal && std::abs(s.Value - oldP) < 300;
+        if (markerKept) {
+            EXPECT_EQ(scrolledOverview.pixel(300 - (s.Value - oldP), 2), 0xFFFF00FFu);
+        }
+        Doc->FormPaint();
+        if (!markerKept) {
+            EXPECT_TRUE(Overview() == scrolledOverview) << s.Value;
+        } else if (s.Horizontal && std::abs(s.Value - oldP) < 300) {
+            // Only the marker differs from a full redraw.
+            QImage marked = Overview().copy();
+            marked.setPixel(300 - (s.Value - oldP), 2, 0xFFFF00FF);
+            EXPECT_TRUE(marked == scrolledOverview) << s.Value;
+        }
+        EXPECT_TRUE(Lanes() == scrolledLanes)
+            << s.Horizontal << " " << s.Value << " " << FirstDifference(Lanes(), scrolledLanes);
+    }
+}
+
+TEST_F(View, SelectionShapeCoversTheSelectionInverted) {
+    Open(LoudThenSilent(0, 5));
+    struct Case {
+        uint8_t Mode;
+        int Track, Q;
+        QRect Shape;
+    };
+    const Case cases[] = {
+        {SelAll, 0, 0, QRect(49, 0, 53, 447)},
+        {SelTrack, 1, 0, QRect(49, 170, 53, 70)},
+        {SelHeaders, 2, 0, QRect(49, 240, 53, 70)},
+        {SelTrack, 0, 100, QRect(49, 100, 53, 0)},  // scrolled out upward
+        {SelTrack, 1, 100, QRect(49, 100, 53, 40)}, // partly
+        {SelNone, 1, 0, QRect(49, 170, 0, 70)},
+    };
+    for (const Case& c : cases) {
+        Doc->ScrollBar2->setValue(c.Q);
+        Doc->SelectionMode = c.Mode;
+        Doc->CurrentTrack = c.Track;
+        Doc->SelStart = 1;
+        Doc->SelEnd = 0.5L;
+        Doc->PlaceSelectionShape();
+        EXPECT_EQ(Doc->Select, c.Shape) << int(c.Mode) << " " << c.Q;
+    }
+    // Inside the shape the lanes appear inverted; outside as drawn.
+    Doc->ScrollBar2->setValue(0);
+    Doc->SelectionMode = SelTrack;
+    Doc->CurrentTrack = 1;
+    Doc->PlaceSelectionShape();
+    const QImage shown = Doc->Image4->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint inside(60, 80);
+    const QPoint outside(200, 80);
+    EXPECT_EQ(shown.pixel(inside), Lanes().pixel(inside) ^ 0x00FFFFFFu);
+    EXPECT_EQ(shown.pixel(outside), Lanes().pixel(outside));
+}
+
+TEST_F(View, SetScaleAndAutoScale) {
+    Open(LoudThenSilent(0, 6.37L));
+    Doc->SetScale(0.05L);
+    EXPECT_EQ(Doc->SecPerPixel, 0.05L);
+    for (const auto& track : Doc->Tracks)
+        EXPECT_EQ(track->SecPerPixel, 0.05L);
+    EXPECT_EQ(*std::next(ColumnsOf(Overview(), 85, Green).begin()), 60);
+    for (const Extended bad : {0.0L, -1.0L}) {
+        Doc->SetScale(bad);
+        EXPECT_EQ(Doc->SecPerPixel, 0.05L);
+    }
+    // 6.37 s is 70,228 whole samples at 11,025 Hz.
+    EXPECT_NEAR(static_cast<double>(Doc->AutoScale()), 0.01, 1e-6);
+    EXPECT_EQ(Doc->SecPerPixel, FitScale(Doc->DocLength, 637));
+    EXPECT_EQ(Doc->ScrollBar1->maximum(), 0);
+}
+
+TEST_F(View, AutoScaleOfAnEmptyDocumentKeepsTheScale) {
+    Doc->SetScale(0.02L);
+    ASSERT_EQ(Doc->DocLength, 0);
+    EXPECT_EQ(Doc->AutoScale(), 0.02L);
+    EXPECT_EQ(Doc->SecPerPixel, 0.02L);
+}
+
+TEST(ShiftPixels, MovesEveryPixelAndKeepsTheUncovered) {
+    struct Case {
+        int Dx, Dy;
+    };
+    for (const Case c :
+         {Case{3, 0}, Case{-3, 0}, Case{0, 2}, Case{0, -2}, Case{2, -1}, Case{9, 0}}) {
+        QImage image(8, 6, QImage::Format_RGB32);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x)
+                image.setPixel(x, y, static_cast<QRgb>(0xFF000000 | (y << 8) | x));
+        const QImage before = image.copy();
+        ShiftPixels(image, c.Dx, c.Dy);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const int sx = x - c.Dx;
+                const int sy = y - c.Dy;
+                const bool moved = std::abs(c.Dx) < 8 && std::abs(c.Dy) < 6 && sx >= 0 && sx < 8 &&
+                                   sy >= 0 && sy < 6;
+                EXPECT_EQ(image.pixel(x, y), moved ? before.pixel(sx, sy) : before.pixel(x, y))
+                    << c.Dx << "," << c.Dy << " at " << x << "," << y;
+            }
+    }
+}
+
+} // namespace
