@@ -1,6 +1,7 @@
 #pragma once
 // Every text of the application shell that reaches the user.
 #include <QString>
+#include <QStringList>
 
 // The application's title: the frame's caption and the caption of error boxes.
 inline const QString ApplicationTitle = QStringLiteral("Sorvane");
@@ -37,6 +38,15 @@ inline const QString IntroToSelectionHint = QStringLiteral("イントロ　選�
 inline const QString IntroFromSelectionStartHint = QStringLiteral("イントロ　選択開始位置から再生");
 inline const QString IntroToSelectionEndHint = QStringLiteral("イントロ　選択終了位置まで再生");
 inline const QString IntroFromSelectionHint = QStringLiteral("イントロ　選択範囲から再生");
+// The scale box: its label, tooltip, the eight scales in seconds per pixel and the ninth
+// item's text while the list is open.
+inline const QString ScaleLabelCaption = QStringLiteral("スケール");
+inline const QString ScaleHint = QStringLiteral("表示スケール(秒／スケール)");
+inline const QStringList ScaleItems = {
+    QStringLiteral("0.001"), QStringLiteral("0.005"), QStringLiteral("0.01"),
+    QStringLiteral("0.05"),  QStringLiteral("0.1"),   QStringLiteral("0.5"),
+    QStringLiteral("1"),     QStringLiteral("5"),     QStringLiteral("自動")};
+inline const QString AutoScaleItem = QStringLiteral("自動");
 // The open dialog: shown as "WaveFile(*.wav)", matching the extension in both letter cases.
 inline const QString OpenDialogFilter = QStringLiteral("WaveFile(*.wav) (*.WAV *.wav)");
 inline const QString OpenDialogSuffix = QStringLiteral("wav");

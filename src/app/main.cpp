@@ -8,14 +8,19 @@
 #include "document/CommandItems.h"
 #include "document/CommandStates.h"
 #include "document/ErrorBarrier.h"
+#include "document/NumberFormat.h"
 #include "document/UEditForm.h"
 #include "document/UiFont.h"
 #include "edit/UClip.h"
 #include "output/WaveOut.h"
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -24,8 +29,33 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
+constexpr int ScaleBoxWidth = 49;
+constexpr int ScaleBoxRows = 10;
+constexpr int AutoScaleIndex = 8;
+
+// The scale box, which tells before its list opens.
+class TScaleBox final : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> OnDropDown;
+    void showPopup() override {
+        RunShowingErrors([this] {
+            if (OnDropDown) OnDropDown();
+        });
+        QComboBox::showPopup();
+    }
+};
+
+// A scale as the box writes it: the presets with a point, its own value with the locale's
+// separator. Read in full precision, so that a preset equals the scale it sets.
+Extended ScaleOf(QString Text) {
+    Text.replace(QLocale().decimalPoint(), QStringLiteral("."));
+    return std::strtold(Text.toLatin1().constData(), nullptr);
+}
+
 constexpr int FrameWidth = 715;
 constexpr int FrameHeight = 483;
 constexpr int DocumentWidth = 702;
@@ -127,7 +157,24 @@ void TForm1::BuildToolBar() {
                                    &TForm1::ToolButton16Click);
     ToolButton26 = AddTaggedButton(IntroFromSelectionImage, IntroFromSelectionHint, 2,
                                    &TForm1::ToolButton16Click);
-    // The options button and the scale box follow.
+    // The options button goes here.
+    auto* bevel = new QFrame(ToolBar1);
+    bevel->setFrameStyle(QFrame::VLine | QFrame::Sunken);
+    ToolBar1->addWidget(bevel);
+    Label1 = new QLabel(ScaleLabelCaption, ToolBar1);
+    ToolBar1->addWidget(Label1);
+    auto* scaleBox = new TScaleBox(ToolBar1);
+    scaleBox->setEditable(false);
+    scaleBox->addItems(ScaleItems);
+    scaleBox->setMaxVisibleItems(ScaleBoxRows);
+    scaleBox->setFixedWidth(ScaleBoxWidth);
+    scaleBox->setToolTip(ScaleHint);
+    scaleBox->setEnabled(false);
+    scaleBox->OnDropDown = [this] { ComboBox1DropDown(); };
+    connect(scaleBox, &QComboBox::activated, this,
+            SlotShowingErrors([this] { ComboBox1Change(); }));
+    ComboBox1 = scaleBox;
+    ToolBar1->addWidget(ComboBox1);
 }
 
 QToolButton* TForm1::AddToolButton(int ImageIndex, const QString& Hint, void (TForm1::*Click)()) {
@@ -315,6 +362,7 @@ void TForm1::EnableCommands(const TCommandStates& States) {
     for (QToolButton* button :
          {ToolButton16, ToolButton23, ToolButton24, ToolButton25, ToolButton26})
         button->setEnabled(States.CanPlaySelection);
+    ComboBox1->setEnabled(States.CanOptions);
 }
 
 void TForm1::ResetCommands() {
@@ -323,8 +371,20 @@ void TForm1::ResetCommands() {
 
 void TForm1::RefreshCommands() {
     TCommandStates states = NoDocumentStates();
-    if (Active != nullptr) Active->GetCommandStates(states);
+    if (Active != nullptr) {
+        Active->GetCommandStates(states);
+        ShowScale();
+    }
     EnableCommands(states);
+}
+
+void TForm1::ShowScale() {
+    const Extended scale = Active->SecPerPixel;
+    const QString text = FormatFixed(scale, 3, 3);
+    if (ComboBox1->itemText(AutoScaleIndex) != text) ComboBox1->setItemText(AutoScaleIndex, text);
+    ComboBox1->setCurrentIndex(AutoScaleIndex);
+    for (int i = 0; i < AutoScaleIndex; ++i)
+        if (ScaleOf(ComboBox1->itemText(i)) == scale) ComboBox1->setCurrentIndex(i);
 }
 
 void TForm1::New1Click() {
@@ -367,4 +427,21 @@ void TForm1::ToolButton15Click(QToolButton* Sender) {
 
 void TForm1::ToolButton16Click(QToolButton* Sender) {
     if (Active != nullptr) Active->PlaySelectionCommand(Sender->property("Tag").toInt());
+}
+
+void TForm1::ComboBox1Change() {
+    if (Active == nullptr) return;
+    if (ComboBox1->currentText() == AutoScaleItem) {
+        ComboBox1->setItemText(AutoScaleIndex, FormatFixed(Active->AutoScale(), 3, 3));
+        ComboBox1->setCurrentIndex(AutoScaleIndex);
+    } else {
+        Active->SetScale(ScaleOf(ComboBox1->currentText()));
+    }
+}
+
+void TForm1::ComboBox1DropDown() {
+    S2Click(); // as the stop button does
+    const int index = ComboBox1->currentIndex();
+    ComboBox1->setItemText(AutoScaleIndex, AutoScaleItem);
+    ComboBox1->setCurrentIndex(index);
 }

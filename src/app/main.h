@@ -6,6 +6,8 @@
 #include <vector>
 
 class QAction;
+class QComboBox;
+class QLabel;
 class QCloseEvent;
 class QFileDialog;
 class QMdiArea;
@@ -57,6 +59,10 @@ public:
     QToolButton* ToolButton24 = nullptr;
     QToolButton* ToolButton25 = nullptr;
     QToolButton* ToolButton26 = nullptr;
+    QLabel* Label1 = nullptr;
+    // The scale box: eight scales in seconds per pixel and a ninth item, "自動" while the
+    // list is open and otherwise the active document's scale.
+    QComboBox* ComboBox1 = nullptr;
 
     // --- State ---
     // The open documents in order of creation. Not owned: each is freed with its sub-window.
@@ -91,6 +97,8 @@ public:
     // Shared by the play buttons: the sender's Tag is the mode.
     void ToolButton15Click(QToolButton* Sender);
     void ToolButton16Click(QToolButton* Sender);
+    void ComboBox1Change();
+    void ComboBox1DropDown();
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
@@ -106,6 +114,8 @@ private:
     void SubWindowActivated(QMdiSubWindow* Window);
     void ShowEditMenu(TEditForm* Document);
     void EnableCommands(const TCommandStates& States);
+    // Shows the scale of the active document in the scale box.
+    void ShowScale();
     // Asks every document whether it may close, in list order; false at the first refusal.
     bool DocumentsMayClose();
     // Frees every document, the last first, without asking.
