@@ -29,7 +29,9 @@ class View : public testing::Test {
 protected:
     void SetUp() override {
         SetSettingsFilePathForTests(QString::fromStdString(Dir.Path("sorvane.ini")));
-        Doc = std::make_unique<TEditForm>(nullptr, std::make_unique<TTestWaveOut>());
+        auto device = std::make_unique<TTestWaveOut>();
+        Device = device.get();
+        Doc = std::make_unique<TEditForm>(nullptr, std::move(device));
         Doc->show();
         // The design size: a track area of 637 × 347.
         Doc->resize(694, Doc->height() + 347 - Doc->Image4->height());
@@ -93,6 +95,7 @@ protected:
 
     testwav::TempDir Dir;
     int Files = 0;
+    TTestWaveOut* Device = nullptr; // owned by the document's output
     std::unique_ptr<TEditForm> Doc;
 };
 
@@ -309,6 +312,29 @@ TEST_F(View, SetScaleAndAutoScale) {
     EXPECT_NEAR(static_cast<double>(Doc->AutoScale()), 0.01, 1e-6);
     EXPECT_EQ(Doc->SecPerPixel, FitScale(Doc->DocLength, 637));
     EXPECT_EQ(Doc->ScrollBar1->maximum(), 0);
+}
+
+TEST_F(View, SetScalePausesAPlayingOutputAroundTheRedrawOnly) {
+    Open(LoudThenSilent(1, 9));
+    Doc->PlayCommand(0);
+    ASSERT_TRUE(Doc->Playing);
+    const size_t before = Device->Calls().size();
+    Doc->SetScale(0.02L);
+    std::vector<std::string> calls = Device->Calls();
+    calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(before));
+    EXPECT_EQ(calls, (std::vector<std::string>{"Pause", "Restart"}));
+    EXPECT_FALSE(Device->IsPaused());
+    EXPECT_TRUE(Doc->Playing);
+
+    // Paused by the user: the scale changes and the output stays paused.
+    Doc->StopCommand();
+    ASSERT_TRUE(Device->IsPaused());
+    const size_t paused = Device->Calls().size();
+    Doc->SetScale(0.05L);
+    EXPECT_EQ(Doc->SecPerPixel, 0.05L);
+    EXPECT_EQ(Device->Calls().size(), paused);
+    EXPECT_TRUE(Device->IsPaused());
+    Doc->StopPlayback();
 }
 
 TEST_F(View, AutoScaleOfAnEmptyDocumentKeepsTheScale) {
