@@ -2,7 +2,7 @@
 // file name, the close question and destruction.
 #include "document/UEditForm.h"
 #include "audio/WaveStreem.h"
-#include "document/CommandIcons.h"
+#include "document/CommandItems.h"
 #include "document/DocumentTexts.h"
 #include "document/ErrorBarrier.h"
 #include "document/UOption.h"
@@ -111,7 +111,8 @@ void TEditForm::BuildComponents() {
     SaveDialog1->setDefaultSuffix(QStringLiteral("wav"));
     SaveDialog1->setNameFilter(SaveDialogFilter);
     // The overwrite question is ours, and the dialog behaves the same on every desktop.
-    SaveDialog1->setOptions(QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog);
+    SaveDialog1->setOptions(QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog |
+                            QFileDialog::HideNameFilterDetails);
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(55);
@@ -124,11 +125,7 @@ void TEditForm::BuildComponents() {
 void TEditForm::BuildMenus() {
     const auto item = [this](QMenu* Menu, const QString& Caption, int Image,
                              void (TEditForm::*Click)()) {
-        QAction* action = Menu->addAction(Caption);
-        if (Image >= 0) action->setIcon(CommandIcon(Image));
-        connect(action, &QAction::triggered, this,
-                SlotShowingErrors([this, Click] { (this->*Click)(); }));
-        return action;
+        return AddCommandItem(Menu, Caption, Image, this, Click);
     };
 
     MainMenu1 = new QMenu(EditMenuCaption, this);
