@@ -24,15 +24,12 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     trap "rm -rf \"\$work\"" EXIT
     font="-misc-fixed-medium-r-normal--13-*-*-*-*-*-iso10646-1"
     bold="-misc-fixed-bold-r-normal--13-*-*-*-*-*-iso10646-1"
-    cat >"$work/twmrc" <<TWM
-RandomPlacement
-NoGrabServer
-TitleFont \"$bold\"
-ResizeFont \"$font\"
-MenuFont \"$font\"
-IconFont \"$font\"
-IconManagerFont \"$font\"
-TWM
+    {
+        echo RandomPlacement
+        echo NoGrabServer
+        printf "%s \"%s\"\n" TitleFont "$bold" ResizeFont "$font" MenuFont "$font" \
+            IconFont "$font" IconManagerFont "$font"
+    } >"$work/twmrc"
     twm -f "$work/twmrc" 2>"$work/twm.log" & wm=$!
     sleep 1
     if ! kill -0 "$wm" 2>/dev/null; then
