@@ -199,7 +199,9 @@ void TEditForm::SetPosition(Extended Time) {
 void TEditForm::ShowPlayLine(Extended Time) {
     PlayLineLeft = ToInt32(TimeColumn(Time, SecPerPixel) - ScrollBar1->value());
     PlayLineVisible = true;
-    update();
+    // Only the shape moves: a repaint of the window would redraw the whole view every tick.
+    PlayLine->move(PlayLineLeft, 0);
+    PlayLine->setVisible(true);
 }
 
 void TEditForm::CenterView(Extended Time) {
