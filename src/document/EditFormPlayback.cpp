@@ -14,12 +14,12 @@
 // | PlayEnd, OutBufferSize,       | reads             | changed only while stopped: every   |
 // | OutputFormat, MixAllTracks,   |                   | edit and settings change calls      |
 // | Tracks and their clips        |                   | StopPlayback first                  |
-// | PlayOutput                    | reads             | set once at creation                |
 //
 // Stop, TogglePause and Resume return only once the worker has taken the command, so after
 // StopPlayback no request is running or follows.
 #include "audio/Grov.h"
 #include "document/UEditForm.h"
+#include "document/ViewGeometry.h"
 #include "output/LowLVPCM.h"
 #include <QScrollBar>
 #include <QTimer>
@@ -28,11 +28,6 @@
 #include <cmath>
 
 namespace {
-
-// The view column of a time, rounded to the nearest pixel.
-int64_t TimeColumn(Extended Time, Extended SecPerPixel) {
-    return Trunc(Time / SecPerPixel + 0.5L);
-}
 
 int32_t ToInt32(int64_t Value) {
     return static_cast<int32_t>(std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX));
@@ -109,7 +104,7 @@ void TEditForm::StartOutput() {
     LowLVPCM1->SetnSamplesPerSec(OutputFormat.nSamplesPerSec());
     LowLVPCM1->SetwBitsPerSample(OutputFormat.wBitsPerSample());
     Timer1->start();
-    ScrollBar1->setValue(ToInt32(TimeColumn(Position.Get(), SecPerPixel) - Image4->width() / 2));
+    ScrollBar1->setValue(ToInt32(TimeToPixel(Position.Get(), SecPerPixel) - Image4->width() / 2));
     LowLVPCM1->Play();
     UpdateCommandState();
 }
@@ -158,9 +153,9 @@ void TEditForm::LowLVPCM1BufferEmpty(TThread* /*Sender*/) {
     const Extended mixed = MixDown(MixBuffer.data(), OutputFormat, start, length, MixAllTracks);
     const uint32_t bytes = SecToByte(OutputFormat, mixed);
     if (bytes == 0)
-        PlayOutput->Write(nullptr, 0);
+        LowLVPCM1->Write(nullptr, 0);
     else
-        PlayOutput->Write(MixBuffer.data(), bytes);
+        LowLVPCM1->Write(MixBuffer.data(), bytes);
     Position.Set(start + mixed);
 }
 
@@ -197,7 +192,7 @@ void TEditForm::SetPosition(Extended Time) {
 }
 
 void TEditForm::ShowPlayLine(Extended Time) {
-    PlayLineLeft = ToInt32(TimeColumn(Time, SecPerPixel) - ScrollBar1->value());
+    PlayLineLeft = ToInt32(TimeToPixel(Time, SecPerPixel) - ScrollBar1->value());
     PlayLineVisible = true;
     // Only the shape moves: a repaint of the window would redraw the whole view every tick.
     PlayLine->move(PlayLineLeft, 0);
@@ -205,5 +200,5 @@ void TEditForm::ShowPlayLine(Extended Time) {
 }
 
 void TEditForm::CenterView(Extended Time) {
-    ScrollBar1->setValue(ToInt32(TimeColumn(Time, SecPerPixel) - Image3->width() / 2));
+    ScrollBar1->setValue(ToInt32(TimeToPixel(Time, SecPerPixel) - Image3->width() / 2));
 }

@@ -88,8 +88,8 @@ TEditForm::TSaveResult TEditForm::WriteMix(const std::string& Name) {
     uint64_t dataLength = 0;
     Extended t = 0;
     int32_t shownPercent = 0; // the window starts at 0%
+    const Extended l = ByteToSec(blockBytes, OutputFormat);
     for (;;) {
-        const Extended l = ByteToSec(blockBytes, OutputFormat);
         const Extended r = MixDown(MixBuffer.data(), OutputFormat, t, l, true);
         const uint32_t n = SecToByte(OutputFormat, r);
         const Extended d = ByteToSec(n, OutputFormat);

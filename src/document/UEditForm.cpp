@@ -117,7 +117,6 @@ void TEditForm::BuildComponents() {
     Timer1 = new QTimer(this);
     Timer1->setInterval(55);
     connect(Timer1, &QTimer::timeout, this, SlotShowingErrors([this] { Timer1Timer(); }));
-    PlayOutput = LowLVPCM1.get();
     LowLVPCM1->OnBufferEmpty = [this](TThread* Sender) { LowLVPCM1BufferEmpty(Sender); };
     LowLVPCM1->OnPlayStop = [this](TThread* Sender) { LowLVPCM1PlayStop(Sender); };
 }
@@ -269,7 +268,10 @@ void TEditForm::FormDestroy() noexcept {
     if (Destroyed) return;
     Destroyed = true;
     try {
-        LowLVPCM1.reset(); // stops the worker before the tracks it mixes go
+        // Stopped before it is freed: once Stop returns no block request runs or follows, so
+        // the worker never meets a component half torn down, nor tracks that are gone.
+        LowLVPCM1->Stop();
+        LowLVPCM1.reset();
         for (auto& track : Tracks)
             track.reset();
         Tracks.clear();

@@ -62,7 +62,7 @@ public:
     QScrollBar* ScrollBar1 = nullptr;
     QScrollBar* ScrollBar2 = nullptr;
     QFrame* Panel4 = nullptr;
-    QWidget* Image1 = nullptr; // corner above the headers
+    QWidget* Image1 = nullptr;    // corner above the headers
     TImageView* Image2 = nullptr; // track headers
     QFrame* Panel1 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
@@ -190,9 +190,6 @@ public:
     // The play line's left edge in view pixels, and whether it shows; the view draws it.
     int32_t PlayLineLeft = 0;
     bool PlayLineVisible = true;
-    // LowLVPCM1 as the sound worker reaches it: set once at creation, and still valid while
-    // the member itself is being reset.
-    TLowLVPCM* PlayOutput = nullptr;
 
     // --- View ---
     // Shapes over Panel2: the mouse line (lime) and the play line (aqua), 1 pixel wide; the
