@@ -36,6 +36,7 @@ inline const QString DeleteCaption = QStringLiteral("削除(&D)");
 inline const QString ClearCaption = QStringLiteral("クリア(&U)");
 inline const QString SelectCaption = QStringLiteral("選択(&S)...");
 inline const QString OptionsCaption = QStringLiteral("オプション(&O)...");
+inline const QString SplitCaption = QStringLiteral("分割(&T)");
 
 // Status bar units.
 inline const QString SecondsUnit = QStringLiteral("秒");

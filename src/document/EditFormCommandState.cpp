@@ -53,6 +53,8 @@ void TEditForm::UpdateCommandState() {
         action->setEnabled(states.CanSelectDialog);
     for (QAction* action : {O2, O3})
         action->setEnabled(states.CanOptions);
+    for (QAction* action : {Split1, Split2})
+        action->setEnabled(SelectionMode == SelTrack);
     if (OnCommandStateChanged) OnCommandStateChanged();
 }
 
@@ -76,15 +78,3 @@ void TEditForm::UpdateStatusBar() {
     }
     StatusPanels[6]->setText(selection);
 }
-
-// The edit commands behind these come with the mouse and the edit commands.
-void TEditForm::U1Click() {}
-void TEditForm::Repeat1Click() {}
-void TEditForm::Copy1Click() {}
-void TEditForm::O1Click() {}
-void TEditForm::Insert1Click() {}
-void TEditForm::Cut1Click() {}
-void TEditForm::Delete1Click() {}
-void TEditForm::U2Click() {}
-void TEditForm::S1Click() {}
-void TEditForm::O2Click() {}

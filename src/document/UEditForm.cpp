@@ -41,7 +41,7 @@ void TEditForm::BuildComponents() {
     Panel4->setFrameStyle(QFrame::Box | QFrame::Plain);
     Panel4->setLineWidth(1);
     Panel4->setFixedWidth(41);
-    Image1 = new QWidget(Panel4);
+    Image1 = new TImageView(Panel4);
     Image1->setFixedSize(39, 100);
     Image2 = new TImageView(Panel4);
     Image2->setFixedWidth(39);
@@ -78,6 +78,7 @@ void TEditForm::BuildComponents() {
     view->addWidget(ScrollBar2, 1, 1);
     view->addWidget(ScrollBar1, 2, 0, 1, 2);
     BuildShapes();
+    ConnectMouse();
     connect(ScrollBar1, &QScrollBar::valueChanged, this,
             SlotShowingErrors([this] { ScrollBar1Change(); }));
     connect(ScrollBar2, &QScrollBar::valueChanged, this,
@@ -141,6 +142,7 @@ void TEditForm::BuildMenus() {
     Delete1 = item(MainMenu1, DeleteCaption, 9, &TEditForm::Delete1Click);
     U2 = item(MainMenu1, ClearCaption, 10, &TEditForm::U2Click);
     S1 = item(MainMenu1, SelectCaption, 15, &TEditForm::S1Click);
+    Split1 = item(MainMenu1, SplitCaption, -1, &TEditForm::N1Click);
     MainMenu1->addSeparator(); // N4
     O2 = item(MainMenu1, OptionsCaption, 14, &TEditForm::O2Click);
 
@@ -153,6 +155,7 @@ void TEditForm::BuildMenus() {
     Delete2 = item(PopupMenu1, DeleteCaption, 9, &TEditForm::Delete1Click);
     U3 = item(PopupMenu1, ClearCaption, 10, &TEditForm::U2Click);
     S2 = item(PopupMenu1, SelectCaption, 15, &TEditForm::S1Click);
+    Split2 = item(PopupMenu1, SplitCaption, -1, &TEditForm::N1Click);
     PopupMenu1->addSeparator(); // N5
     O3 = item(PopupMenu1, OptionsCaption, 14, &TEditForm::O2Click);
 }

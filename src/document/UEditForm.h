@@ -2,7 +2,8 @@
 // The document window: one mix of tracks over shared sources, its edit history, output format,
 // selection, view settings, work buffers and its own wave output. The class spreads over files
 // by concern: UEditForm.cpp (model and lifecycle), EditFormMixDown.cpp, EditFormSave.cpp,
-// EditFormCommandState.cpp. Its logic runs without the window being shown.
+// EditFormCommandState.cpp, EditFormPlayback.cpp, EditFormView.cpp, EditFormMouse.cpp,
+// EditFormCommands.cpp. Its logic runs without the window being shown.
 #include "audio/Extended.h"
 #include "audio/Grov.h"
 #include "audio/UWavFmt.h"
@@ -62,7 +63,7 @@ public:
     QScrollBar* ScrollBar1 = nullptr;
     QScrollBar* ScrollBar2 = nullptr;
     QFrame* Panel4 = nullptr;
-    QWidget* Image1 = nullptr;    // corner above the headers
+    TImageView* Image1 = nullptr; // corner above the headers
     TImageView* Image2 = nullptr; // track headers
     QFrame* Panel1 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
@@ -85,6 +86,7 @@ public:
     QAction* U2 = nullptr;
     QAction* S1 = nullptr;
     QAction* O2 = nullptr;
+    QAction* Split1 = nullptr; // "分割(&T)", in SelTrack mode
     // Context menu items.
     QAction* Copy2 = nullptr;
     QMenu* Paste1 = nullptr;
@@ -95,6 +97,7 @@ public:
     QAction* U3 = nullptr;
     QAction* S2 = nullptr;
     QAction* O3 = nullptr;
+    QAction* Split2 = nullptr;
 
     // --- Document state, in order ---
     bool Playing = false;
@@ -215,7 +218,39 @@ public:
     void UpdateCommandState();
     void UpdateStatusBar();
 
-    // Menu handlers; the edit commands behind them come with the mouse and edit commands.
+    // --- Mouse ---
+    // Image3 (Tag 0, the overview) and Image4 (Tag 1, the lanes) share these; coordinates are
+    // the sender's own.
+    void Image4MouseDown(TImageView* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
+                         int32_t X, int32_t Y);
+    void Image4MouseMove(TImageView* Sender, Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift,
+                         int32_t X, int32_t Y);
+    void Image4MouseUp(TImageView* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
+                       int32_t X, int32_t Y);
+    // The headers (Image2) and the corner above them (Image1).
+    void Image2MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int32_t X, int32_t Y);
+    void Image1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int32_t X, int32_t Y);
+    // The track under view y, and the row within its lane.
+    void YToTrack(int32_t Y, int32_t& Track, int32_t& Row) const;
+    Extended SnapToGrid(Extended Time) const;
+    void SetSelectionMode(uint8_t Mode);
+
+    // --- Edit commands ---
+    void UndoGroup();
+    void RedoGroup();
+    void CopySelection();
+    void PasteOverwrite();
+    void PasteInsert();
+    void CutSelection();
+    void DeleteSelection();
+    void ClearSelection();
+    void SelectByDialog();
+    void ApplyOptions();
+    void SplitAtCursor();
+    void ApplyVolume();
+    void ApplyBalance();
+
+    // Menu handlers: each runs its command.
     void U1Click();
     void Repeat1Click();
     void Copy1Click();
@@ -226,6 +261,7 @@ public:
     void U2Click();
     void S1Click();
     void O2Click();
+    void N1Click();
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
@@ -236,6 +272,8 @@ private:
     void BuildComponents();
     void BuildMenus();
     void BuildShapes();
+    // Hands the images' mouse events to the handlers above (EditFormMouse.cpp).
+    void ConnectMouse();
     bool ChooseSaveName(std::string& Name);
     enum class TSaveResult { Saved, Failed };
     TSaveResult WriteMix(const std::string& Name);

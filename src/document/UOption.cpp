@@ -89,3 +89,9 @@ QString SettingsFilePath() {
 void SetSettingsFilePathForTests(const QString& Path) {
     PathForTests() = Path;
 }
+
+// Placeholder until the dialog's window lands.
+bool TForm3::EditSettings(const DocumentSettings& Given) {
+    Settings = Given;
+    return false;
+}

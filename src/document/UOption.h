@@ -13,6 +13,10 @@ public:
     // The dialog's copy of a document's settings, with its own format.
     DocumentSettings Settings;
 
+    // Shows the given settings for editing; true when confirmed, the new values then in
+    // Settings.
+    bool EditSettings(const DocumentSettings& Given);
+
     // Reads the six settings of the file into Settings; a missing or unreadable file, or a
     // value that is not a number, leaves the defaults. Values are taken without range checks.
     void LoadSettings();

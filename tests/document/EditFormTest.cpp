@@ -285,10 +285,11 @@ TEST_F(EditForm, MenusCarryTheirCaptionsInOrder) {
         popup << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(doc->MainMenu1->title(), "編集(&E)");
     EXPECT_EQ(edit, QStringList({"元に戻す(&U)", "やり直し(&R)", "-", "コピー(&C)", "張り付け(&P)",
-                                 "切り取り(&K)", "削除(&D)", "クリア(&U)", "選択(&S)...", "-",
-                                 "オプション(&O)..."}));
-    EXPECT_EQ(popup, QStringList({"コピー(&C)", "貼り付け(&P)", "切り取り(&C)", "削除(&D)",
-                                  "クリア(&U)", "選択(&S)...", "-", "オプション(&O)..."}));
+                                 "切り取り(&K)", "削除(&D)", "クリア(&U)", "選択(&S)...",
+                                 "分割(&T)", "-", "オプション(&O)..."}));
+    EXPECT_EQ(popup,
+              QStringList({"コピー(&C)", "貼り付け(&P)", "切り取り(&C)", "削除(&D)", "クリア(&U)",
+                           "選択(&S)...", "分割(&T)", "-", "オプション(&O)..."}));
     for (QMenu* paste : {doc->N3, doc->Paste1}) {
         ASSERT_EQ(paste->actions().size(), 2);
         EXPECT_EQ(paste->actions()[0]->text(), "上書き(&O)");
