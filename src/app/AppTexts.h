@@ -31,6 +31,15 @@ inline const QString AboutMenuCaption = QStringLiteral("バージョン情報(&V
 inline const QString NewHint = QStringLiteral("新規作成");
 inline const QString OpenHint = QStringLiteral("開く");
 inline const QString SaveAsHint = QStringLiteral("名前を付けて保存");
+inline const QString UndoHint = QStringLiteral("元に戻す");
+inline const QString RedoHint = QStringLiteral("やり直し");
+inline const QString CopyHint = QStringLiteral("コピー");
+inline const QString PasteOverwriteHint = QStringLiteral("上書き");
+inline const QString PasteInsertHint = QStringLiteral("挿入");
+inline const QString CutHint = QStringLiteral("切り取り");
+inline const QString DeleteHint = QStringLiteral("削除");
+inline const QString ClearHint = QStringLiteral("クリア");
+inline const QString SelectRangeHint = QStringLiteral("範囲選択");
 inline const QString PlayHint = QStringLiteral("再生");
 inline const QString StopHint = QStringLiteral("停止");
 inline const QString PlaySelectionHint = QStringLiteral("選択範囲再生");
@@ -38,10 +47,11 @@ inline const QString IntroToSelectionHint = QStringLiteral("イントロ　選�
 inline const QString IntroFromSelectionStartHint = QStringLiteral("イントロ　選択開始位置から再生");
 inline const QString IntroToSelectionEndHint = QStringLiteral("イントロ　選択終了位置まで再生");
 inline const QString IntroFromSelectionHint = QStringLiteral("イントロ　選択範囲から再生");
+inline const QString OptionsHint = QStringLiteral("オプション");
 // The scale box: its label, tooltip, the eight scales in seconds per pixel and the ninth
 // item's text while the list is open.
 inline const QString ScaleLabelCaption = QStringLiteral("スケール");
-inline const QString ScaleHint = QStringLiteral("表示スケール(秒／スケール)");
+inline const QString ScaleBoxHint = QStringLiteral("表示スケール(秒／スケール)");
 inline const QStringList ScaleItems = {
     QStringLiteral("0.001"), QStringLiteral("0.005"), QStringLiteral("0.01"),
     QStringLiteral("0.05"),  QStringLiteral("0.1"),   QStringLiteral("0.5"),

@@ -139,7 +139,17 @@ void TForm1::BuildToolBar() {
     ToolButton1 = AddToolButton(NewImage, NewHint, &TForm1::New1Click);
     ToolButton2 = AddToolButton(OpenImage, OpenHint, &TForm1::Open1Click);
     ToolButton3 = AddToolButton(SaveAsImage, SaveAsHint, &TForm1::Save1Click);
-    // The edit buttons go here.
+    ToolBar1->addSeparator();
+    ToolButton5 = AddToolButton(UndoImage, UndoHint, &TForm1::ToolButton5Click);
+    ToolButton6 = AddToolButton(RedoImage, RedoHint, &TForm1::ToolButton6Click);
+    ToolBar1->addSeparator();
+    ToolButton8 = AddToolButton(CopyImage, CopyHint, &TForm1::ToolButton8Click);
+    ToolButton9 = AddToolButton(PasteOverwriteImage, PasteOverwriteHint, &TForm1::ToolButton9Click);
+    ToolButton10 = AddToolButton(PasteInsertImage, PasteInsertHint, &TForm1::ToolButton10Click);
+    ToolButton11 = AddToolButton(CutImage, CutHint, &TForm1::ToolButton11Click);
+    ToolButton12 = AddToolButton(DeleteImage, DeleteHint, &TForm1::ToolButton12Click);
+    ToolButton13 = AddToolButton(ClearImage, ClearHint, &TForm1::ToolButton13Click);
+    ToolButton20 = AddToolButton(SelectRangeImage, SelectRangeHint, &TForm1::ToolButton20Click);
     ToolBar1->addSeparator();
     ToolButton15 = AddTaggedButton(PlayImage, PlayHint, 0, &TForm1::ToolButton15Click);
     ToolButton17 = AddToolButton(StopImage, StopHint, &TForm1::S2Click);
@@ -157,7 +167,9 @@ void TForm1::BuildToolBar() {
                                    &TForm1::ToolButton16Click);
     ToolButton26 = AddTaggedButton(IntroFromSelectionImage, IntroFromSelectionHint, 2,
                                    &TForm1::ToolButton16Click);
-    // The options button goes here.
+    ToolBar1->addSeparator();
+    ToolButton19 = AddToolButton(OptionsImage, OptionsHint, &TForm1::ToolButton19Click);
+    ToolBar1->addSeparator();
     auto* bevel = new QFrame(ToolBar1);
     bevel->setFrameStyle(QFrame::VLine | QFrame::Sunken);
     ToolBar1->addWidget(bevel);
@@ -168,7 +180,7 @@ void TForm1::BuildToolBar() {
     scaleBox->addItems(ScaleItems);
     scaleBox->setMaxVisibleItems(ScaleBoxRows);
     scaleBox->setFixedWidth(ScaleBoxWidth);
-    scaleBox->setToolTip(ScaleHint);
+    scaleBox->setToolTip(ScaleBoxHint);
     scaleBox->setEnabled(false);
     scaleBox->OnDropDown = [this] { ComboBox1DropDown(); };
     connect(scaleBox, &QComboBox::activated, this,
@@ -352,8 +364,17 @@ void TForm1::EnableCommands(const TCommandStates& States) {
     ToolButton2->setEnabled(States.CanOpen);
     Save1->setEnabled(States.CanSaveAs);
     ToolButton3->setEnabled(States.CanSaveAs);
-    for (QToolButton* button : {ToolButton22, ToolButton28})
+    ToolButton20->setEnabled(States.CanSelectDialog);
+    for (QToolButton* button : {ToolButton22, ToolButton28, ToolButton19})
         button->setEnabled(States.CanOptions);
+    ToolButton5->setEnabled(States.CanUndo);
+    ToolButton6->setEnabled(States.CanRedo);
+    ToolButton8->setEnabled(States.CanCopy);
+    ToolButton9->setEnabled(States.CanPasteOverwrite);
+    ToolButton10->setEnabled(States.CanPasteInsert);
+    ToolButton11->setEnabled(States.CanCut);
+    ToolButton12->setEnabled(States.CanDelete);
+    ToolButton13->setEnabled(States.CanClear);
     P1->setEnabled(States.CanPlay);
     ToolButton15->setEnabled(States.CanPlay);
     S2->setEnabled(States.CanStop);
@@ -395,10 +416,14 @@ void TForm1::Open1Click() {
     OpenDocument();
 }
 
-void TForm1::Save1Click() {
+void TForm1::RunDocumentCommand(void (TEditForm::*Command)(), bool Refresh) {
     if (Active == nullptr) return;
-    Active->SaveAs();
-    RefreshCommands();
+    (Active->*Command)();
+    if (Refresh) RefreshCommands();
+}
+
+void TForm1::Save1Click() {
+    RunDocumentCommand(&TEditForm::SaveAs, true);
 }
 
 void TForm1::Exit1Click() {
@@ -418,7 +443,47 @@ void TForm1::S1Click() {
 }
 
 void TForm1::S2Click() {
-    if (Active != nullptr) Active->StopCommand();
+    RunDocumentCommand(&TEditForm::StopCommand, false);
+}
+
+void TForm1::ToolButton5Click() {
+    RunDocumentCommand(&TEditForm::UndoGroup, true);
+}
+
+void TForm1::ToolButton6Click() {
+    RunDocumentCommand(&TEditForm::RedoGroup, true);
+}
+
+void TForm1::ToolButton8Click() {
+    RunDocumentCommand(&TEditForm::CopySelection, true);
+}
+
+void TForm1::ToolButton9Click() {
+    RunDocumentCommand(&TEditForm::PasteOverwrite, true);
+}
+
+void TForm1::ToolButton10Click() {
+    RunDocumentCommand(&TEditForm::PasteInsert, true);
+}
+
+void TForm1::ToolButton11Click() {
+    RunDocumentCommand(&TEditForm::CutSelection, true);
+}
+
+void TForm1::ToolButton12Click() {
+    RunDocumentCommand(&TEditForm::DeleteSelection, true);
+}
+
+void TForm1::ToolButton13Click() {
+    RunDocumentCommand(&TEditForm::ClearSelection, true);
+}
+
+void TForm1::ToolButton20Click() {
+    RunDocumentCommand(&TEditForm::SelectByDialog, false);
+}
+
+void TForm1::ToolButton19Click() {
+    RunDocumentCommand(&TEditForm::ApplyOptions, false);
 }
 
 void TForm1::ToolButton15Click(QToolButton* Sender) {

@@ -49,6 +49,16 @@ public:
     QToolButton* ToolButton1 = nullptr;
     QToolButton* ToolButton2 = nullptr;
     QToolButton* ToolButton3 = nullptr;
+    // The edit buttons, each running its command on the active document.
+    QToolButton* ToolButton5 = nullptr;  // undo
+    QToolButton* ToolButton6 = nullptr;  // redo
+    QToolButton* ToolButton8 = nullptr;  // copy
+    QToolButton* ToolButton9 = nullptr;  // paste, overwriting
+    QToolButton* ToolButton10 = nullptr; // paste, inserting
+    QToolButton* ToolButton11 = nullptr; // cut
+    QToolButton* ToolButton12 = nullptr; // delete
+    QToolButton* ToolButton13 = nullptr; // clear
+    QToolButton* ToolButton20 = nullptr; // select a range through the dialog
     // The play buttons; a Tag selects the mode of the command.
     QToolButton* ToolButton15 = nullptr;
     QToolButton* ToolButton17 = nullptr;
@@ -59,6 +69,7 @@ public:
     QToolButton* ToolButton24 = nullptr;
     QToolButton* ToolButton25 = nullptr;
     QToolButton* ToolButton26 = nullptr;
+    QToolButton* ToolButton19 = nullptr; // options
     QLabel* Label1 = nullptr;
     // The scale box: eight scales in seconds per pixel and a ninth item, "自動" while the
     // list is open and otherwise the active document's scale.
@@ -94,6 +105,16 @@ public:
     void P1Click();
     void S1Click();
     void S2Click();
+    void ToolButton5Click();
+    void ToolButton6Click();
+    void ToolButton8Click();
+    void ToolButton9Click();
+    void ToolButton10Click();
+    void ToolButton11Click();
+    void ToolButton12Click();
+    void ToolButton13Click();
+    void ToolButton20Click();
+    void ToolButton19Click();
     // Shared by the play buttons: the sender's Tag is the mode.
     void ToolButton15Click(QToolButton* Sender);
     void ToolButton16Click(QToolButton* Sender);
@@ -109,6 +130,9 @@ private:
     QToolButton* AddToolButton(int ImageIndex, const QString& Hint, void (TForm1::*Click)());
     QToolButton* AddTaggedButton(int ImageIndex, const QString& Hint, int Tag,
                                  void (TForm1::*Click)(QToolButton*));
+    // Runs Command on the active document, and nothing without one; with Refresh the frame
+    // then takes the document's command state itself.
+    void RunDocumentCommand(void (TEditForm::*Command)(), bool Refresh);
     TEditForm* CreateDocument();
     QPoint NextWindowPosition(const QMdiSubWindow* Window) const;
     void SubWindowActivated(QMdiSubWindow* Window);

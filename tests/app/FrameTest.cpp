@@ -1,11 +1,15 @@
 #include "app/Application.h"
 #include "app/UVer.h"
 #include "app/main.h"
+#include "document/CommandIcons.h"
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -14,6 +18,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <string_view>
 
 namespace {
 
@@ -72,24 +78,74 @@ TEST(Frame, FileAndHelpMenusHoldTheirItemsInOrder) {
         EXPECT_FALSE(item->icon().isNull()) << item->text().toStdString();
 }
 
-TEST(Frame, ToolBarHoldsTheFileButtonsWithTheirTooltipsAndIcons) {
+TEST(Frame, ToolBarHoldsEveryControlInOrderWithItsTooltipAndIcon) {
     TForm1 form;
     form.show();
     EXPECT_EQ(form.ToolBar1->height(), 29);
+    // A null widget stands for a separator; Image -1 for a control without a picture.
     const struct {
-        QToolButton* Button;
+        QWidget* Widget;
         const char* Hint;
-    } buttons[] = {{form.ToolButton1, "新規作成"},
-                   {form.ToolButton2, "開く"},
-                   {form.ToolButton3, "名前を付けて保存"}};
-    const QList<QAction*> places = form.ToolBar1->actions();
-    ASSERT_GE(places.size(), 3);
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(buttons[i].Hint);
-        EXPECT_EQ(form.ToolBar1->widgetForAction(places[i]), buttons[i].Button);
-        EXPECT_EQ(buttons[i].Button->toolTip(), QString::fromUtf8(buttons[i].Hint));
-        EXPECT_FALSE(buttons[i].Button->icon().pixmap(16, 16).isNull());
-        EXPECT_TRUE(buttons[i].Button->isVisible());
+        int Image;
+    } places[] = {
+        {form.ToolButton1, "新規作成", NewImage},
+        {form.ToolButton2, "開く", OpenImage},
+        {form.ToolButton3, "名前を付けて保存", SaveAsImage},
+        {nullptr, "", -1},
+        {form.ToolButton5, "元に戻す", UndoImage},
+        {form.ToolButton6, "やり直し", RedoImage},
+        {nullptr, "", -1},
+        {form.ToolButton8, "コピー", CopyImage},
+        {form.ToolButton9, "上書き", PasteOverwriteImage},
+        {form.ToolButton10, "挿入", PasteInsertImage},
+        {form.ToolButton11, "切り取り", CutImage},
+        {form.ToolButton12, "削除", DeleteImage},
+        {form.ToolButton13, "クリア", ClearImage},
+        {form.ToolButton20, "範囲選択", SelectRangeImage},
+        {nullptr, "", -1},
+        {form.ToolButton15, "再生", PlayImage},
+        {form.ToolButton17, "停止", StopImage},
+        {form.ToolButton16, "選択範囲再生", PlaySelectionImage},
+        {form.ToolButton22, "", ToStartImage},
+        {form.ToolButton28, "", ToEndImage},
+        {nullptr, "", -1},
+        {form.ToolButton23, "イントロ　選択範囲まで再生", IntroToSelectionImage},
+        {form.ToolButton24, "イントロ　選択開始位置から再生", IntroFromSelectionStartImage},
+        {form.ToolButton25, "イントロ　選択終了位置まで再生", IntroToSelectionEndImage},
+        {form.ToolButton26, "イントロ　選択範囲から再生", IntroFromSelectionImage},
+        {nullptr, "", -1},
+        {form.ToolButton19, "オプション", OptionsImage},
+        {nullptr, "", -1},
+        {nullptr, "bevel", -1},
+        {form.Label1, "", -1},
+        {form.ComboBox1, "表示スケール(秒／スケール)", -1},
+    };
+    const QList<QAction*> actions = form.ToolBar1->actions();
+    ASSERT_EQ(actions.size(), static_cast<qsizetype>(std::size(places)));
+    for (size_t i = 0; i < std::size(places); ++i) {
+        const auto& place = places[i];
+        SCOPED_TRACE(testing::Message() << "place " << i << " " << place.Hint);
+        QWidget* shown = form.ToolBar1->widgetForAction(actions[static_cast<qsizetype>(i)]);
+        if (std::string_view(place.Hint) == "bevel") {
+            auto* bevel = qobject_cast<QFrame*>(shown);
+            ASSERT_NE(bevel, nullptr);
+            EXPECT_EQ(bevel->frameShape(), QFrame::VLine);
+            continue;
+        }
+        if (place.Widget == nullptr) {
+            EXPECT_TRUE(actions[static_cast<qsizetype>(i)]->isSeparator());
+            continue;
+        }
+        EXPECT_EQ(shown, place.Widget);
+        EXPECT_EQ(place.Widget->toolTip(), QString::fromUtf8(place.Hint));
+        EXPECT_TRUE(place.Widget->isVisible());
+        if (place.Image < 0) continue;
+        // The picture of the image list's entry that the documents' menus use as well.
+        auto* button = qobject_cast<QToolButton*>(place.Widget);
+        ASSERT_NE(button, nullptr);
+        const QImage picture = button->icon().pixmap(16, 16).toImage();
+        EXPECT_FALSE(picture.isNull());
+        EXPECT_EQ(picture, CommandIcon(place.Image).pixmap(16, 16).toImage());
     }
 }
 
