@@ -1,24 +1,224 @@
 // The mouse over the view: cursor, selections, header and corner clicks, volume and balance
-// drags, edge scrolling.
+// drags, edge scrolling. A drag's XOR line goes on Image4's overlay, where redraws of the lanes
+// leave it alone.
+#include "audio/Grov.h"
+#include "document/ErrorBarrier.h"
+#include "document/QImageCanvas.h"
 #include "document/UEditForm.h"
+#include "document/ViewGeometry.h"
+#include "output/LowLVPCM.h"
+#include <QMenu>
+#include <QScrollBar>
+#include <QVariant>
+#include <algorithm>
+#include <climits>
 
-// Placeholders until the mouse handling lands.
-void TEditForm::ConnectMouse() {}
-void TEditForm::Image4MouseDown(TImageView*, Qt::MouseButton, Qt::KeyboardModifiers, int32_t,
-                                int32_t) {}
-void TEditForm::Image4MouseMove(TImageView*, Qt::MouseButtons, Qt::KeyboardModifiers, int32_t,
-                                int32_t) {}
-void TEditForm::Image4MouseUp(TImageView*, Qt::MouseButton, Qt::KeyboardModifiers, int32_t,
-                              int32_t) {}
-void TEditForm::Image2MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int32_t, int32_t) {}
-void TEditForm::Image1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int32_t, int32_t) {}
-void TEditForm::YToTrack(int32_t, int32_t& Track, int32_t& Row) const {
-    Track = 0;
-    Row = 0;
+namespace {
+
+constexpr int32_t EdgeScrollMargin = 5; // pixels scrolled past the pointer at an edge
+
+int32_t ToInt32(int64_t Value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX));
 }
+
+bool IsOverview(const TImageView* Sender) {
+    return Sender->property("Tag").toInt() == 0;
+}
+
+} // namespace
+
+void TEditForm::ConnectMouse() {
+    // The overview and the lanes share one set of handlers; the sender tells them apart.
+    for (TImageView* image : {Image3, Image4}) {
+        image->setMouseTracking(true); // the mouse line follows without a button
+        image->OnMouseDown = [this, image](Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
+                                           int X, int Y) {
+            RunShowingErrors([&] { Image4MouseDown(image, Button, Shift, X, Y); });
+        };
+        image->OnMouseMove = [this, image](Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift,
+                                           int X, int Y) {
+            RunShowingErrors([&] { Image4MouseMove(image, Buttons, Shift, X, Y); });
+        };
+        image->OnMouseUp = [this, image](Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
+                                         int Y) {
+            RunShowingErrors([&] { Image4MouseUp(image, Button, Shift, X, Y); });
+        };
+    }
+    Image2->OnMouseDown = [this](Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
+                                 int Y) {
+        RunShowingErrors([&] { Image2MouseDown(Button, Shift, X, Y); });
+    };
+    Image1->OnMouseDown = [this](Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
+                                 int Y) {
+        RunShowingErrors([&] { Image1MouseDown(Button, Shift, X, Y); });
+    };
+}
+
+void TEditForm::Image4MouseDown(TImageView* Sender, Qt::MouseButton Button,
+                                Qt::KeyboardModifiers /*Shift*/, int32_t X, int32_t Y) {
+    // Directly, not StopPlayback: the cursor goes to the press, not back to where playback
+    // started; the timer notices the closed output at its next tick.
+    LowLVPCM1->Stop();
+    if (Button == Qt::LeftButton) {
+        const int32_t p = ScrollBar1->value();
+        YToTrack(Y, CurrentTrack, PressRow);
+        DragRow = PressRow;
+        SelStart = SnapToGrid(PixelToTime(static_cast<int64_t>(X) + p, SecPerPixel));
+        SelEnd = SelStart;
+        const int32_t px = ToInt32(TimeToPixel(SelStart, SecPerPixel) - p);
+        if (IsOverview(Sender)) {
+            SetSelectionMode(SelAll);
+        } else {
+            TPart& track = *Tracks[static_cast<size_t>(CurrentTrack)];
+            // Below the last lane there is no band to drag in: its rows would read as
+            // balance values far out of range. The press selects on the last track instead.
+            if (PressRow < track.LaneHeight) {
+                TQImageCanvas canvas(Image4->Overlay());
+                DragStartValue = track.BeginDrag(canvas, px, Y, PressRow);
+            } else {
+                DragStartValue = DragNoValue;
+            }
+            SetSelectionMode(DragStartValue == DragNoValue ? SelTrack : SelVolumeDrag);
+        }
+        PlaceSelectionShape();
+        SetPosition(SelStart);
+        ShowPlayLine(Position.Get());
+    } else {
+        // Non-blocking: the menu runs in the message loop like any other popup.
+        PopupMenu1->popup(Sender->mapToGlobal(QPoint(X, Y)));
+    }
+    UpdateCommandState();
+}
+
+void TEditForm::Image4MouseMove(TImageView* Sender, Qt::MouseButtons Buttons,
+                                Qt::KeyboardModifiers /*Shift*/, int32_t X, int32_t Y) {
+    LineLeft = X;
+    Line->move(LineLeft, 0);
+    if (Buttons & Qt::LeftButton) {
+        const int32_t p = ScrollBar1->value();
+        if (SelectionMode == SelAll || SelectionMode == SelTrack) {
+            SelEnd = SnapToGrid(PixelToTime(static_cast<int64_t>(X) + p, SecPerPixel));
+            PlaceSelectionShape();
+        } else if (SelectionMode == SelVolumeDrag) {
+            SelEnd = SnapToGrid(PixelToTime(static_cast<int64_t>(X) + p, SecPerPixel));
+            X = ToInt32(TimeToPixel(SelEnd, SecPerPixel) - p);
+            int32_t track = 0;
+            int32_t row = 0;
+            YToTrack(Y, track, row);
+            if (track == CurrentTrack) {
+                DragRow = row;
+            } else {
+                // The drag stays in its own lane, at the last row it had there.
+                Y = Tracks[0]->LaneHeight * CurrentTrack - ScrollBar2->value() + DragRow;
+            }
+            TQImageCanvas canvas(Image4->Overlay());
+            DragEndValue =
+                Tracks[static_cast<size_t>(CurrentTrack)]->MoveDrag(canvas, X, Y, DragRow);
+            Image4->update();
+        }
+        if (X < 0 || X > Sender->width()) {
+            // Scrolls only as the mouse moves: holding still past the edge keeps the view.
+            const auto drawDragLines = [this] {
+                TQImageCanvas canvas(Image4->Overlay());
+                for (auto& track : Tracks)
+                    track->DrawDragLine(canvas);
+                Image4->update();
+            };
+            drawDragLines(); // off before the pixels move
+            const int32_t oldP = ScrollBar1->value();
+            ScrollBar1->setValue(
+                X < 0 ? ToInt32(int64_t{oldP} + X - EdgeScrollMargin)
+                      : ToInt32(int64_t{oldP} + (X - Sender->width()) + EdgeScrollMargin));
+            for (auto& track : Tracks)
+                track->ShiftDragAnchor(ScrollBar1->value() - oldP);
+            drawDragLines();
+        }
+    }
+    UpdateStatusBar();
+    UpdateCommandState();
+}
+
+void TEditForm::Image4MouseUp(TImageView* /*Sender*/, Qt::MouseButton /*Button*/,
+                              Qt::KeyboardModifiers /*Shift*/, int32_t /*X*/, int32_t /*Y*/) {
+    if (SelectionMode == SelVolumeDrag) {
+        TQImageCanvas canvas(Image4->Overlay());
+        const uint8_t mode = Tracks[static_cast<size_t>(CurrentTrack)]->EndDrag(canvas);
+        Image4->update();
+        SetSelectionMode(mode);
+        // In the order dragged: the start value belongs to SelStart even when it lies right.
+        if (SelectionMode == SelVolumeDrag) ApplyVolume();
+        if (SelectionMode == SelBalanceDrag) ApplyBalance();
+        SetSelectionMode(SelNone);
+    }
+    SetPosition(SelEnd);
+    ShowPlayLine(Position.Get());
+    if (SelStart > SelEnd) std::swap(SelStart, SelEnd);
+    UpdateCommandState();
+}
+
+void TEditForm::Image2MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers /*Shift*/,
+                                int32_t /*X*/, int32_t Y) {
+    if (Button == Qt::LeftButton) {
+        int32_t t = 0;
+        int32_t row = 0;
+        YToTrack(Y, t, row);
+        TPart& track = *Tracks[static_cast<size_t>(t)];
+        if (track.Selected) {
+            track.Selected = false;
+            if (t == CurrentTrack) {
+                CurrentTrack = 0;
+                SetSelectionMode(SelHeaders);
+                SelStart = SelEnd = 0;
+            }
+        } else {
+            track.Selected = true;
+            CurrentTrack = t;
+            SetSelectionMode(SelHeaders);
+            SelStart = 0;
+            SelEnd = track.Length;
+        }
+        PlaceSelectionShape();
+        DrawTrackHeaders();
+    }
+    UpdateCommandState();
+}
+
+void TEditForm::Image1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers /*Shift*/,
+                                int32_t /*X*/, int32_t /*Y*/) {
+    if (Button == Qt::LeftButton) {
+        SelStart = 0;
+        SelEnd = DocLength;
+        CurrentTrack = -1;
+        SetSelectionMode(SelAll);
+        PlaceSelectionShape();
+    }
+    UpdateCommandState();
+}
+
+void TEditForm::YToTrack(int32_t Y, int32_t& Track, int32_t& Row) const {
+    const int32_t lane = Tracks[0]->LaneHeight;
+    const int32_t y = Y + ScrollBar2->value();
+    Track = std::clamp(y / lane, 0, TrackCount() - 1);
+    // Outside 0 to the lane's height when the track was limited.
+    Row = y - lane * Track;
+}
+
 Extended TEditForm::SnapToGrid(Extended Time) const {
-    return Time;
+    if (Time < GridOffset / 2) return 0;
+    const int64_t k = Trunc((Time - GridOffset + GridInterval / 2) / GridInterval);
+    return std::max(QuantizeSec(static_cast<Extended>(k) * GridInterval + GridOffset), Extended{0});
 }
+
 void TEditForm::SetSelectionMode(uint8_t Mode) {
     SelectionMode = Mode;
+    if (Mode == SelAll) {
+        for (auto& track : Tracks)
+            track->Selected = true;
+        DrawTrackHeaders();
+    } else if (Mode == SelTrack || Mode == SelVolumeDrag || Mode == SelBalanceDrag) {
+        for (size_t i = 0; i < Tracks.size(); ++i)
+            Tracks[i]->Selected = static_cast<int32_t>(i) == CurrentTrack;
+        DrawTrackHeaders();
+    }
+    UpdateCommandState();
 }
