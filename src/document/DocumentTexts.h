@@ -59,3 +59,47 @@ inline const QString SettingsScrollKey = QStringLiteral("スクロール");
 // A settings file that could not be written; %1 is its path.
 inline const QString SettingsWriteFailed =
     QStringLiteral("設定ファイル %1 に書き込めませんでした。");
+
+// The OK and Cancel buttons of the dialogs.
+inline const QString DialogOkCaption = QStringLiteral("OK");
+inline const QString DialogCancelCaption = QStringLiteral("キャンセル");
+
+// The selection dialog: its caption, which also heads the range's group, and its controls.
+// A track's item is the prefix followed by the track's 1-based number.
+inline const QString SelectRangeCaption = QStringLiteral("選択範囲");
+inline const QString SelectTracksCaption = QStringLiteral("選択するトラック");
+inline const QString TrackItemPrefix = QStringLiteral("トラック");
+inline const QString AllTracksCaption = QStringLiteral("全トラック");
+inline const QString RangeFromCaption = QStringLiteral("から");
+inline const QString WholeRangeCaption = QStringLiteral("全体");
+
+// The options dialog: its caption, group boxes, controls and their tooltips.
+inline const QString OptionsDialogCaption = QStringLiteral("オプション");
+inline const QString FormatGroupCaption = QStringLiteral("フォーマット");
+inline const QString Rate44100Caption = QStringLiteral("44100 Hz");
+inline const QString Rate22050Caption = QStringLiteral("22050 Hz");
+inline const QString Rate11025Caption = QStringLiteral("11025 Hz");
+inline const QString Bits16Caption = QStringLiteral("16 Bit");
+inline const QString Bits8Caption = QStringLiteral(" 8 Bit");
+inline const QString EditGroupCaption = QStringLiteral("編集");
+inline const QString TrackCountCaption = QStringLiteral("トラック数");
+inline const QString TrackCountHint = QStringLiteral("同時に合成できるトラック数");
+inline const QString GridGroupCaption = QStringLiteral("グリッド");
+inline const QString GridIntervalCaption = QStringLiteral("間隔");
+inline const QString GridIntervalHint = QStringLiteral("グリッド間隔");
+inline const QString GridOffsetCaption = QStringLiteral("ずらし");
+inline const QString GridOffsetHint = QStringLiteral("グリッドの微調整");
+inline const QString ShowGridCaption = QStringLiteral("グリッド線表示");
+inline const QString PlayGroupCaption = QStringLiteral("再生");
+inline const QString IntroCaption = QStringLiteral("イントロ");
+inline const QString IntroHint = QStringLiteral("イントロ再生の長さ");
+inline const QString BufferSizeCaption = QStringLiteral("バッファサイズ");
+inline const QString ByteUnit = QStringLiteral("Byte");
+inline const QString BufferCountCaption = QStringLiteral("バッファ数");
+inline const QString BufferHint = QStringLiteral("大きいほど音が途切れにくい");
+inline const QString ViewGroupCaption = QStringLiteral("表示");
+inline const QString ScaleCaption = QStringLiteral("スケール");
+inline const QString ScaleUnitCaption = QStringLiteral("(秒／ピクセル)");
+inline const QString ScaleHint = QStringLiteral("表示スケール");
+inline const QString ScrollCaption = QStringLiteral("再生中にスクロールする");
+inline const QString ScrollHint = QStringLiteral("チェックを外すと負荷が減ります");

@@ -1,20 +1,271 @@
 // The edit commands: each acts on the selection and records one group in the history.
+#include "document/DocumentSettings.h"
 #include "document/UEditForm.h"
+#include "document/UOption.h"
+#include "document/USelect.h"
+#include "edit/EditTexts.h"
+#include "edit/UClip.h"
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <string_view>
+#include <utility>
 
-// Placeholders until the commands land.
-void TEditForm::UndoGroup() {}
-void TEditForm::RedoGroup() {}
-void TEditForm::CopySelection() {}
-void TEditForm::PasteOverwrite() {}
-void TEditForm::PasteInsert() {}
-void TEditForm::CutSelection() {}
-void TEditForm::DeleteSelection() {}
-void TEditForm::ClearSelection() {}
-void TEditForm::SelectByDialog() {}
-void TEditForm::ApplyOptions() {}
-void TEditForm::SplitAtCursor() {}
-void TEditForm::ApplyVolume() {}
-void TEditForm::ApplyBalance() {}
+namespace {
+
+// Runs Work, then Finish, also when Work fails: the tracks may have changed before the error,
+// and the document's length, view and state must follow them before the error goes on.
+template <class W, class F> void FinishingEvenOnError(W&& Work, F&& Finish) {
+    try {
+        Work();
+    } catch (...) {
+        Finish();
+        throw;
+    }
+    Finish();
+}
+
+// The frame every recording command shares once playback is stopped: the group with its mark
+// around Work, then Tail, the redraw, the modified flag and the command state.
+template <class W, class T>
+void RunRecorded(TEditForm& Doc, std::string_view Mark, W&& Work, T&& Tail) {
+    FinishingEvenOnError([&] { Doc.History.RecordGroup(Mark, Work); },
+                         [&] {
+                             Tail();
+                             Doc.FormPaint();
+                             Doc.Modified = true;
+                             Doc.UpdateCommandState();
+                         });
+}
+
+int32_t ClipboardCount() {
+    return Clipboard != nullptr ? Clipboard->Count() : 0;
+}
+
+// The track the single-track commands act on, or null when CurrentTrack names none (after a
+// select-all it is -1).
+TPart* CurrentPart(TEditForm& Doc) {
+    if (Doc.CurrentTrack < 0 || Doc.CurrentTrack >= Doc.TrackCount()) return nullptr;
+    return Doc.Tracks[static_cast<size_t>(Doc.CurrentTrack)].get();
+}
+
+// The k-th selected track receives the k-th clipboard entry, the rest silence of the same
+// length, so all selected tracks stay in step. Overwrite first removes what the paste covers.
+void Paste(TEditForm& Doc, std::string_view Mark, bool Overwrite) {
+    Doc.StopPlayback();
+    if (ClipboardCount() == 0) {
+        Doc.Modified = true;
+        Doc.UpdateCommandState();
+        return;
+    }
+    RunRecorded(
+        Doc, Mark,
+        [&] {
+            int32_t k = 0;
+            for (const auto& track : Doc.Tracks) {
+                if (!track->Selected) continue;
+                const Extended length =
+                    Doc.SelStart == Doc.SelEnd ? Clipboard->MaxLength : Doc.SelEnd - Doc.SelStart;
+                if (Overwrite) track->DeleteRange(Doc.SelStart, length);
+                if (k < Clipboard->Count()) {
+                    track->InsertSpan(Clipboard->Items(k), Doc.SelStart, length);
+                    ++k;
+                } else {
+                    track->InsertSpan(nullptr, Doc.SelStart, length);
+                }
+            }
+        },
+        [&] { Doc.UpdateLength(); });
+}
+
+// A drag's ramp from DragStartValue at SelStart to DragEndValue at SelEnd on the current track.
+template <class R> void ApplyRamp(TEditForm& Doc, std::string_view Mark, R Ramp) {
+    Doc.StopPlayback();
+    RunRecorded(
+        Doc, Mark,
+        [&] {
+            if (TPart* track = CurrentPart(Doc))
+                (track->*Ramp)(Doc.DragStartValue, Doc.DragEndValue, Doc.SelStart, Doc.SelEnd);
+        },
+        [&] { Doc.UpdateLength(); });
+}
+
+// Undo and redo: the walk, then the document follows its tracks.
+template <class W> void Replay(TEditForm& Doc, W&& Walk) {
+    Doc.StopPlayback();
+    FinishingEvenOnError([&] { Walk(); },
+                         [&] {
+                             Doc.UpdateLength();
+                             Doc.FormPaint();
+                             Doc.Modified = true;
+                             Doc.UpdateCommandState();
+                         });
+}
+
+// The selection dialog speaks of at most 256 tracks (its indices are bytes).
+constexpr int32_t DialogTrackLimit = std::numeric_limits<uint8_t>::max() + 1;
+
+} // namespace
+
+void TEditForm::UndoGroup() {
+    Replay(*this, [this] { History.UndoGroup(Tracks); });
+}
+
+void TEditForm::RedoGroup() {
+    Replay(*this, [this] { History.RedoGroup(Tracks); });
+}
+
+void TEditForm::CopySelection() {
+    StopPlayback();
+    if (SelStart > SelEnd) std::swap(SelStart, SelEnd);
+    const bool rangeMode =
+        SelectionMode == SelAll || SelectionMode == SelTrack || SelectionMode == SelHeaders;
+    if (SelStart < SelEnd && rangeMode && Clipboard != nullptr) {
+        Clipboard->Clear();
+        for (const auto& track : Tracks)
+            if (track->Length > 0 && track->Selected) Clipboard->AddRange(*track, SelStart, SelEnd);
+    }
+    UpdateCommandState();
+}
+
+void TEditForm::PasteOverwrite() {
+    Paste(*this, MarkOverwrite, true);
+}
+
+void TEditForm::PasteInsert() {
+    Paste(*this, MarkInsert, false);
+}
+
+void TEditForm::CutSelection() {
+    StopPlayback();
+    CopySelection();
+    DeleteSelection();
+    Modified = true;
+    UpdateCommandState();
+}
+
+void TEditForm::DeleteSelection() {
+    StopPlayback();
+    RunRecorded(
+        *this, MarkDelete,
+        [this] {
+            for (const auto& track : Tracks)
+                if (track->Selected) track->DeleteRange(SelStart, SelEnd - SelStart);
+        },
+        [this] {
+            SelEnd = SelStart;
+            UpdateLength();
+        });
+}
+
+void TEditForm::ClearSelection() {
+    StopPlayback();
+    RunRecorded(
+        *this, MarkClear,
+        [this] {
+            for (const auto& track : Tracks) {
+                if (!track->Selected) continue;
+                track->DeleteRange(SelStart, SelEnd - SelStart);
+                track->InsertSpan(nullptr, SelStart, SelEnd - SelStart);
+            }
+        },
+        [this] { UpdateLength(); });
+}
+
+void TEditForm::SelectByDialog() {
+    {
+        const auto dialog = std::make_unique<TForm5>(this);
+        dialog->SetRangeStart(SelStart);
+        dialog->SetRangeEnd(SelEnd);
+        dialog->RangeLimit = DocLength;
+        const int32_t offered = std::min(TrackCount(), DialogTrackLimit);
+        for (int32_t i = 0; i < offered; ++i)
+            dialog->SetTrackSelected(static_cast<uint8_t>(i),
+                                     Tracks[static_cast<size_t>(i)]->Selected);
+        if (dialog->EditSelection()) {
+            SetSelectionMode(SelNone);
+            for (int32_t i = TrackCount() - 1; i >= 0; --i) {
+                TPart& track = *Tracks[static_cast<size_t>(i)];
+                // A track the dialog could not show is not chosen.
+                track.Selected = i < offered && dialog->IsTrackSelected(static_cast<uint8_t>(i));
+                if (track.Selected) {
+                    SelStart = dialog->RangeStart();
+                    SelEnd = dialog->RangeEnd();
+                    SetSelectionMode(SelHeaders);
+                    CurrentTrack = i;
+                }
+            }
+        }
+    }
+    FormPaint();
+    UpdateCommandState();
+}
+
+void TEditForm::ApplyOptions() {
+    StopPlayback();
+    // The document takes the values before they are saved: a settings file that cannot be
+    // written is reported once the document is brought up to date, not half way.
+    std::exception_ptr saveError;
+    {
+        const auto dialog = std::make_unique<TForm3>(this);
+        DocumentSettings current;
+        current.OutputFormat.Assign(OutputFormat);
+        current.TrackCount = TrackCount();
+        current.OutBufferCount = OutBufferCount;
+        current.OutBufferSize = OutBufferSize;
+        current.ShowGrid = ShowGrid;
+        current.IntroLength = IntroLength;
+        current.ScrollWhilePlaying = ScrollWhilePlaying;
+        current.SecPerPixel = SecPerPixel;
+        current.GridOffset = GridOffset;
+        current.GridInterval = GridInterval;
+        if (dialog->EditSettings(current)) {
+            const DocumentSettings& chosen = dialog->Settings;
+            OutputFormat.Assign(chosen.OutputFormat);
+            GridInterval = chosen.GridInterval;
+            GridOffset = chosen.GridOffset;
+            SetTrackCount(chosen.TrackCount);
+            // After the track count, so that new tracks take the scale too.
+            SetScale(chosen.SecPerPixel);
+            IntroLength = chosen.IntroLength;
+            ScrollWhilePlaying = chosen.ScrollWhilePlaying;
+            ShowGrid = chosen.ShowGrid;
+            // A block must fit the mix buffer, whatever the dialog let through.
+            OutBufferSize = std::clamp(chosen.OutBufferSize, MinOutBufferSize, MaxOutBufferSize);
+            OutBufferCount = chosen.OutBufferCount;
+            try {
+                dialog->SaveSettings();
+            } catch (...) {
+                saveError = std::current_exception();
+            }
+            UpdateScrollRanges();
+        }
+    }
+    FormPaint();
+    Modified = true;
+    UpdateCommandState();
+    if (saveError) std::rethrow_exception(saveError);
+}
+
+void TEditForm::SplitAtCursor() {
+    StopPlayback();
+    RunRecorded(
+        *this, MarkSplit,
+        [this] {
+            TPart* track = CurrentPart(*this);
+            if (SelectionMode == SelTrack && track != nullptr) track->SplitAt(SelStart);
+        },
+        [] {});
+}
+
+void TEditForm::ApplyVolume() {
+    ApplyRamp(*this, MarkVolume, &TPart::SetVolumeRamp);
+}
+
+void TEditForm::ApplyBalance() {
+    ApplyRamp(*this, MarkBalance, &TPart::SetBalanceRamp);
+}
 
 void TEditForm::U1Click() {
     UndoGroup();

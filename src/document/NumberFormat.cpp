@@ -1,4 +1,6 @@
 #include "document/NumberFormat.h"
+#include "audio/Errors.h"
+#include "audio/UOnsetu.h"
 #include <QLocale>
 #include <cmath>
 #include <cstdio>
@@ -89,4 +91,23 @@ QString FormatFixed(Extended Value, int Precision, int Digits) {
     QString out = QString::fromLatin1(text);
     if (QString(out).remove('-').remove('.').remove('0').isEmpty()) out.remove('-'); // no "-0.000"
     return out.replace('.', Point());
+}
+
+bool ParseNumber(const QString& Text, Extended& Value) {
+    const QLocale locale;
+    const QString point = locale.decimalPoint();
+    QString text = Text.trimmed();
+    if (point != QStringLiteral(".") && text.contains(QLatin1Char('.'))) return false;
+    text.replace(point, QStringLiteral("."));
+    text.replace(locale.negativeSign(), QStringLiteral("-"));
+    text.replace(locale.positiveSign(), QStringLiteral("+"));
+    try {
+        // The records' strict pattern: sign, digits, point, exponent and nothing else.
+        const Extended value = ParseRecordReal(text.toStdString());
+        if (!std::isfinite(value)) return false;
+        Value = value;
+        return true;
+    } catch (const EConvertError&) {
+        return false;
+    }
 }

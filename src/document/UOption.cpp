@@ -1,12 +1,24 @@
 #include "document/UOption.h"
+#include "document/DialogParts.h"
 #include "document/DocumentTexts.h"
 #include "document/IniFile.h"
+#include "document/NumberFormat.h"
+#include "document/WindowPlacement.h"
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStandardPaths>
 #include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -18,9 +30,207 @@ QString& PathForTests() {
     return path;
 }
 
+constexpr QSize ClientSize(406, 257);
+constexpr int ShownDigits = 15;
+// Grid intervals and scales below this would draw a line or a pixel per sample and less.
+constexpr Extended LeastStep = 0.001L;
+constexpr int MinTracks = 1;
+constexpr int MaxTracks = 255;
+constexpr int MinIntro = 1;
+constexpr int MaxIntro = 20;
+constexpr int MinBufferCount = 0;
+constexpr int MaxBufferCount = 128;
+constexpr int RadioWidth = 97;
+constexpr int RadioHeight = 18;
+constexpr int RadioStep = 20;
+
+// A panel of its own for one exclusive group of radio buttons, one under the other.
+template <size_t N>
+std::array<QRadioButton*, N> MakeRadioPanel(QWidget* Parent, QPoint At,
+                                            const std::array<QString, N>& Captions) {
+    auto* panel = new QWidget(Parent);
+    panel->setGeometry(At.x(), At.y(), RadioWidth, static_cast<int>(N) * RadioStep);
+    std::array<QRadioButton*, N> buttons{};
+    for (size_t i = 0; i < N; ++i) {
+        buttons[i] = new QRadioButton(Captions[i], panel);
+        buttons[i]->setGeometry(0, static_cast<int>(i) * RadioStep, RadioWidth, RadioHeight);
+    }
+    return buttons;
+}
+
+// Sets Checked alone in its group, or no button at all when Checked is none of them.
+void CheckOnly(std::initializer_list<QRadioButton*> Group, const QRadioButton* Checked) {
+    for (QRadioButton* button : Group) {
+        // An exclusive button cannot be unchecked directly.
+        button->setAutoExclusive(false);
+        button->setChecked(button == Checked);
+        button->setAutoExclusive(true);
+    }
+}
+
+QCheckBox* MakeCheckBox(QWidget* Parent, const QString& Caption, QRect Geometry,
+                        const QString& Hint) {
+    auto* box = new QCheckBox(Caption, Parent);
+    box->setGeometry(Geometry);
+    box->setToolTip(Hint);
+    return box;
+}
+
+TSpinEdit* MakeSpinEdit(QWidget* Parent, int Minimum, int Maximum, QRect Geometry,
+                        const QString& Hint) {
+    auto* spin = new TSpinEdit(Parent, Minimum, Maximum);
+    spin->setGeometry(Geometry);
+    spin->setToolTip(Hint);
+    return spin;
+}
+
+int Saturated(int64_t Value) {
+    return static_cast<int>(std::clamp<int64_t>(Value, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
+}
+
+// The box's number, or Given when its text is not one; at least Least.
+Extended ReadAtLeast(const QLineEdit& Edit, Extended Given, Extended Least) {
+    Extended value = Given;
+    ParseNumber(Edit.text(), value);
+    return value >= Least ? value : Least;
+}
+
 } // namespace
 
-TForm3::TForm3(QWidget* Parent) : QDialog(Parent) {}
+TSpinEdit::TSpinEdit(QWidget* Parent, int Minimum, int Maximum) : QSpinBox(Parent) {
+    setRange(Minimum, Maximum);
+}
+
+int TSpinEdit::ValueOf(const QString& Text) const {
+    bool ok = false;
+    const int value = locale().toInt(Text.trimmed(), &ok);
+    return ok ? std::clamp(value, minimum(), maximum()) : minimum();
+}
+
+int TSpinEdit::Value() const {
+    return ValueOf(cleanText());
+}
+
+void TSpinEdit::fixup(QString& input) const {
+    input = locale().toString(ValueOf(input));
+}
+
+TForm3::TForm3(QWidget* Parent) : QDialog(Parent) {
+    SetUpFixedDialog(*this, OptionsDialogCaption, ClientSize);
+
+    GroupBox1 = MakeGroupBox(this, FormatGroupCaption, {8, 8, 113, 178});
+    const auto rates = MakeRadioPanel<3>(GroupBox1, {8, 20},
+                                         {Rate44100Caption, Rate22050Caption, Rate11025Caption});
+    RadioButton1 = rates[0];
+    RadioButton2 = rates[1];
+    RadioButton3 = rates[2];
+    const auto channels = MakeRadioPanel<2>(GroupBox1, {8, 88}, {StereoText, MonoText});
+    RadioButton4 = channels[0];
+    RadioButton5 = channels[1];
+    const auto bits = MakeRadioPanel<2>(GroupBox1, {8, 134}, {Bits16Caption, Bits8Caption});
+    RadioButton6 = bits[0];
+    RadioButton7 = bits[1];
+
+    GroupBox4 = MakeGroupBox(this, EditGroupCaption, {128, 8, 129, 178});
+    Label7 = MakeLabel(GroupBox4, TrackCountCaption, {8, 23});
+    SpinEdit1 = MakeSpinEdit(GroupBox4, MinTracks, MaxTracks, {68, 19, 53, 22}, TrackCountHint);
+    GroupBox2 = MakeGroupBox(GroupBox4, GridGroupCaption, {8, 50, 113, 110});
+    Label4 = MakeLabel(GroupBox2, GridIntervalCaption, {8, 24});
+    Edit2 = MakeEdit(GroupBox2, {46, 20, 44, 21}, GridIntervalHint);
+    MakeLabel(GroupBox2, SecondsUnit, {94, 24});
+    Label2 = MakeLabel(GroupBox2, GridOffsetCaption, {8, 52});
+    Edit1 = MakeEdit(GroupBox2, {46, 48, 44, 21}, GridOffsetHint);
+    MakeLabel(GroupBox2, SecondsUnit, {94, 52});
+    CheckBox2 = MakeCheckBox(GroupBox2, ShowGridCaption, {8, 80, 100, 18}, GridOffsetHint);
+
+    GroupBox5 = MakeGroupBox(this, PlayGroupCaption, {264, 8, 134, 178});
+    Label8 = MakeLabel(GroupBox5, IntroCaption, {8, 23});
+    SpinEdit2 = MakeSpinEdit(GroupBox5, MinIntro, MaxIntro, {60, 19, 45, 22}, IntroHint);
+    MakeLabel(GroupBox5, SecondsUnit, {110, 23});
+    Label10 = MakeLabel(GroupBox5, BufferSizeCaption, {8, 52});
+    SpinEdit3 =
+        MakeSpinEdit(GroupBox5, MinOutBufferSize, MaxOutBufferSize, {8, 68, 80, 22}, BufferHint);
+    MakeLabel(GroupBox5, ByteUnit, {94, 72});
+    Label11 = MakeLabel(GroupBox5, BufferCountCaption, {8, 100});
+    SpinEdit4 =
+        MakeSpinEdit(GroupBox5, MinBufferCount, MaxBufferCount, {8, 116, 80, 22}, BufferHint);
+
+    GroupBox3 = MakeGroupBox(this, ViewGroupCaption, {8, 190, 249, 61});
+    Label5 = MakeLabel(GroupBox3, ScaleCaption, {8, 21});
+    Edit3 = MakeEdit(GroupBox3, {60, 17, 70, 21}, ScaleHint);
+    Label6 = MakeLabel(GroupBox3, ScaleUnitCaption, {136, 21});
+    CheckBox1 = MakeCheckBox(GroupBox3, ScrollCaption, {8, 40, 200, 17}, ScrollHint);
+
+    BitBtn1 = MakeOkButton(*this, {264, 224, 64, 25});
+    BitBtn2 = MakeCancelButton(*this, {334, 224, 64, 25});
+
+    CentreOnScreen(*this);
+}
+
+bool TForm3::EditSettings(const DocumentSettings& Given) {
+    Settings = Given;
+    ShowSettings();
+    if (exec() != QDialog::Accepted) return false;
+    TakeSettings();
+    return true;
+}
+
+void TForm3::ShowSettings() {
+    const TWavFmt& format = Settings.OutputFormat;
+    const uint32_t rate = format.nSamplesPerSec();
+    CheckOnly({RadioButton1, RadioButton2, RadioButton3}, rate == 44100   ? RadioButton1
+                                                          : rate == 22050 ? RadioButton2
+                                                          : rate == 11025 ? RadioButton3
+                                                                          : nullptr);
+    const uint16_t channels = format.nChannels();
+    CheckOnly({RadioButton4, RadioButton5}, channels == 2   ? RadioButton4
+                                            : channels == 1 ? RadioButton5
+                                                            : nullptr);
+    const uint16_t bits = format.wBitsPerSample();
+    CheckOnly({RadioButton6, RadioButton7}, bits == 16  ? RadioButton6
+                                            : bits == 8 ? RadioButton7
+                                                        : nullptr);
+
+    Edit2->setText(FormatGeneral(Settings.GridInterval, ShownDigits));
+    Edit1->setText(FormatGeneral(Settings.GridOffset, ShownDigits));
+    Edit3->setText(FormatGeneral(Settings.SecPerPixel, ShownDigits));
+
+    // The spin boxes bring the values into their ranges; the intro is rounded half up.
+    SpinEdit1->setValue(Settings.TrackCount);
+    SpinEdit2->setValue(Saturated(Trunc(Settings.IntroLength + 0.5L)));
+    CheckBox1->setChecked(Settings.ScrollWhilePlaying);
+    CheckBox2->setChecked(Settings.ShowGrid);
+    SpinEdit3->setValue(Settings.OutBufferSize);
+    SpinEdit4->setValue(Settings.OutBufferCount);
+}
+
+void TForm3::TakeSettings() {
+    // A group with no button set leaves its part of the format as it was.
+    TWavFmt& format = Settings.OutputFormat;
+    if (RadioButton1->isChecked()) format.SetSamplesPerSec(44100);
+    if (RadioButton2->isChecked()) format.SetSamplesPerSec(22050);
+    if (RadioButton3->isChecked()) format.SetSamplesPerSec(11025);
+    if (RadioButton4->isChecked()) format.SetChannels(2);
+    if (RadioButton5->isChecked()) format.SetChannels(1);
+    if (RadioButton6->isChecked()) format.SetBitsPerSample(16);
+    if (RadioButton7->isChecked()) format.SetBitsPerSample(8);
+
+    Settings.GridInterval = ReadAtLeast(*Edit2, Settings.GridInterval, LeastStep);
+    Extended offset = Settings.GridOffset;
+    ParseNumber(Edit1->text(), offset);
+    if (!(offset >= 0)) offset = 0;
+    if (!(offset <= Settings.GridInterval)) offset = Settings.GridInterval;
+    Settings.GridOffset = offset;
+    Settings.SecPerPixel = ReadAtLeast(*Edit3, Settings.SecPerPixel, LeastStep);
+
+    Settings.TrackCount = SpinEdit1->Value();
+    Settings.ScrollWhilePlaying = CheckBox1->isChecked();
+    Settings.IntroLength = SpinEdit2->Value();
+    Settings.ShowGrid = CheckBox2->isChecked();
+    Settings.OutBufferSize = SpinEdit3->Value();
+    Settings.OutBufferCount = static_cast<uint16_t>(SpinEdit4->Value());
+}
 
 void TForm3::LoadSettings() {
     const std::optional<IniFile> file = IniFile::Read(SettingsFilePath());
@@ -88,10 +298,4 @@ QString SettingsFilePath() {
 
 void SetSettingsFilePathForTests(const QString& Path) {
     PathForTests() = Path;
-}
-
-// Placeholder until the dialog's window lands.
-bool TForm3::EditSettings(const DocumentSettings& Given) {
-    Settings = Given;
-    return false;
 }

@@ -1,9 +1,30 @@
 #pragma once
-// The options dialog and the settings file it reads and writes. The dialog's window is not
-// built yet: for now the class holds the settings record and its file operations.
+// The options dialog, and the settings file it reads and writes. GUI thread only.
 #include "document/DocumentSettings.h"
 #include <QDialog>
+#include <QSpinBox>
 #include <QString>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QWidget;
+
+// A spin box whose text reads as a whole number held within the range, and any other text as
+// the minimum, also when it is read before the box has been left (OK pressed with Enter).
+class TSpinEdit : public QSpinBox {
+public:
+    TSpinEdit(QWidget* Parent, int Minimum, int Maximum);
+    int Value() const;
+    // Leaving the box with text that is not a number shows the minimum, not the last value.
+    void fixup(QString& input) const override;
+
+private:
+    int ValueOf(const QString& Text) const;
+};
 
 class TForm3 : public QDialog {
     Q_OBJECT
@@ -14,7 +35,8 @@ public:
     DocumentSettings Settings;
 
     // Shows the given settings for editing; true when confirmed, the new values then in
-    // Settings.
+    // Settings. Text that is not a number in a grid or scale box keeps the given value; the
+    // grid interval and scale are at least 0.001, the offset within 0..interval.
     bool EditSettings(const DocumentSettings& Given);
 
     // Reads the six settings of the file into Settings; a missing or unreadable file, or a
@@ -24,6 +46,46 @@ public:
     // every other line of the file as it was. Throws std::runtime_error when the file cannot
     // be written; any earlier file is then left whole.
     void SaveSettings();
+
+    // The output format; each group of buttons on its own panel, exclusive within it.
+    QGroupBox* GroupBox1 = nullptr;
+    QRadioButton* RadioButton1 = nullptr; // 44100 Hz
+    QRadioButton* RadioButton2 = nullptr; // 22050 Hz
+    QRadioButton* RadioButton3 = nullptr; // 11025 Hz
+    QRadioButton* RadioButton4 = nullptr; // stereo
+    QRadioButton* RadioButton5 = nullptr; // mono
+    QRadioButton* RadioButton6 = nullptr; // 16 bits
+    QRadioButton* RadioButton7 = nullptr; // 8 bits
+    // Editing: the track count and, inside, the grid.
+    QGroupBox* GroupBox4 = nullptr;
+    QLabel* Label7 = nullptr;
+    TSpinEdit* SpinEdit1 = nullptr; // tracks, 1..255
+    QGroupBox* GroupBox2 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLineEdit* Edit2 = nullptr; // grid interval
+    QLabel* Label2 = nullptr;
+    QLineEdit* Edit1 = nullptr; // grid offset
+    QCheckBox* CheckBox2 = nullptr;
+    // Playback.
+    QGroupBox* GroupBox5 = nullptr;
+    QLabel* Label8 = nullptr;
+    TSpinEdit* SpinEdit2 = nullptr; // intro seconds, 1..20
+    QLabel* Label10 = nullptr;
+    TSpinEdit* SpinEdit3 = nullptr; // buffer bytes, 500..44100
+    QLabel* Label11 = nullptr;
+    TSpinEdit* SpinEdit4 = nullptr; // buffers, 0..128
+    // Display.
+    QGroupBox* GroupBox3 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLineEdit* Edit3 = nullptr; // seconds per pixel
+    QLabel* Label6 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QPushButton* BitBtn1 = nullptr; // OK
+    QPushButton* BitBtn2 = nullptr; // Cancel
+
+private:
+    void ShowSettings();
+    void TakeSettings();
 };
 
 // The settings a new document starts from: the defaults with the file's six values, the

@@ -31,14 +31,14 @@ private:
             dialog->reject();
             return;
         }
-        // Typed into the name box as a user would: selectFile of a file that does not exist
-        // yet leaves the box empty.
+        // Chosen, which also drops the file the reused dialog had selected before, then typed
+        // into the name box as a user would: selectFile of a file that does not exist yet
+        // leaves the box empty.
         const QFileInfo path(chosen);
         dialog->setDirectory(path.absolutePath());
+        dialog->selectFile(chosen);
         if (auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
             nameBox->setText(path.fileName());
-        else
-            dialog->selectFile(chosen);
         static_cast<QDialog*>(dialog)->accept(); // as the dialog's own button does
     }
 

@@ -5,6 +5,7 @@
 #include "TestWaveOut.h"
 #include "WavFixture.h"
 #include "audio/Grov.h"
+#include "audio/UOnsetu.h"
 #include "document/ImageView.h"
 #include "document/QImageCanvas.h"
 #include "document/UEditForm.h"
@@ -237,6 +238,47 @@ TEST_F(Mouse, LanePressSelectsItsTrackOrStartsAVolumeOrBalanceDrag) {
         EXPECT_EQ(Doc->SelStart, Grid(c.SelStart));
         EXPECT_EQ(Doc->SelEnd, Grid(c.SelEnd));
         EXPECT_EQ(Doc->Position.Get(), Grid(c.Cursor));
+    }
+}
+
+TEST_F(Mouse, ReleasingADragRampsItsTrackInTheOrderDragged) {
+    struct Case {
+        const char* What;
+        int FromX, FromRow, ToX, ToRow;
+        bool Balance;
+        int At1, At3; // the ramp's values at 1 s and at 3 s
+    };
+    const Case cases[] = {
+        {"volume, to the right", 100, 40, 300, 35, false, 127, 191},
+        {"volume, to the left", 300, 40, 100, 35, false, 191, 127},
+        {"balance, to the right", 100, 52, 300, 58, true, 101, 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Lay(3, 5);
+        Lay(0, 5);
+        Drag(Doc->Image4, {{c.FromX, 3 * 70 + c.FromRow}, {c.ToX, 3 * 70 + c.ToRow}});
+        EXPECT_EQ(Doc->SelectionMode, SelNone);
+        EXPECT_EQ(Doc->SelStart, Grid(1));
+        EXPECT_EQ(Doc->SelEnd, Grid(3));
+        EXPECT_TRUE(Doc->Modified);
+        // Split at 1 s and 3 s; the middle clip carries the ramp, the others and track 0 not.
+        const TPart& track = *Doc->Tracks[3];
+        ASSERT_EQ(track.Count(), 3);
+        EXPECT_NEAR(double(track.Clips[1]->Length), 2.0, 1e-3);
+        const TOnsetu& ramped = *track.Clips[1];
+        if (c.Balance) {
+            EXPECT_EQ(ramped.BalanceStart, c.At1);
+            EXPECT_EQ(ramped.BalanceEnd, c.At3);
+            EXPECT_EQ(ramped.VolumeStart, 255);
+        } else {
+            EXPECT_EQ(ramped.VolumeStart, c.At1);
+            EXPECT_EQ(ramped.VolumeEnd, c.At3);
+            EXPECT_EQ(ramped.BalanceStart, 0);
+        }
+        EXPECT_EQ(track.Clips[0]->VolumeEnd, 255);
+        EXPECT_EQ(track.Clips[2]->BalanceStart, 0);
+        EXPECT_EQ(Doc->Tracks[0]->Count(), 1);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "DialogTestSupport.h"
 #include "WavFixture.h"
 #include "document/DocumentTexts.h"
 #include "document/IniFile.h"
@@ -44,16 +45,6 @@ void WriteAll(const std::string& Path, const QByteArray& Bytes) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(Bytes), Bytes.size());
 }
-
-// Sets the default locale for the scope of a test.
-class TLocaleScope {
-public:
-    explicit TLocaleScope(const QLocale& Locale) { QLocale::setDefault(Locale); }
-    ~TLocaleScope() { QLocale::setDefault(Saved); }
-
-private:
-    QLocale Saved;
-};
 
 // Every test works on a settings file of its own temporary folder.
 class SettingsFile : public testing::Test {
