@@ -16,8 +16,12 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build/asan -j "$jobs"
 ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
-# Thread sanitizer: the tests that share data between threads (label "threads"), without Qt.
+# Thread sanitizer: the tests that share data between threads (label "threads"), the document's
+# playback against the GUI thread among them. Qt itself is not instrumented; scripts/tsan.supp
+# says why its own thread pool is left out.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DSORVANE_TSAN=ON -DSORVANE_WERROR=ON -DSORVANE_GUI=OFF >/dev/null
-cmake --build build/tsan -j "$jobs"
-ctest --test-dir build/tsan --output-on-failure -L threads
+    -DSORVANE_TSAN=ON -DSORVANE_WERROR=ON -DSORVANE_GUI=ON >/dev/null
+cmake --build build/tsan -j "$jobs" --target edit_thread_tests audio_thread_tests output_tests \
+    output_alsa_tests document_alsa_tests document_thread_tests
+TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp halt_on_error=1" \
+    ctest --test-dir build/tsan --output-on-failure -L threads

@@ -1,0 +1,184 @@
+#!/usr/bin/env bash
+# The program as a user meets it: started on a virtual X display of its own with a window
+# manager, driven with the mouse and the keyboard only (xdotool). Opens a WAV file through
+# File > Open, selects 1 s to 2 s on the first lane, cuts, clicks at 3 s and pastes with
+# insert, draws a volume ramp and undoes it (the lane's pixels show both), saves through the
+# save dialog and quits. sox then checks the saved file against the same edit made from the
+# source, and the source's bytes are checked unchanged.
+# Usage: EndToEndTest.sh <path of the sorvane executable>
+set -euo pipefail
+app=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [[ -z "${SORVANE_E2E_INNER:-}" ]]; then
+    exec xvfb-run -a -s "-screen 0 1024x768x24" env SORVANE_E2E_INNER=1 bash "$0" "$app"
+fi
+unset QT_QPA_PLATFORM # the real X display, not the tests' offscreen one
+
+work=$(mktemp -d)
+pids=()
+finish() {
+    local status=$?
+    if [[ $status -ne 0 ]]; then
+        import -window root "${TMPDIR:-/tmp}/sorvane-e2e-failure.png" 2>/dev/null &&
+            echo "screen at the failure: ${TMPDIR:-/tmp}/sorvane-e2e-failure.png" >&2
+        [[ -f $work/app.log ]] && tail -20 "$work/app.log" >&2
+        # The files and pictures of the run, for a look at what went wrong.
+        rm -rf "${TMPDIR:-/tmp}/sorvane-e2e-failure"
+        cp -r "$work" "${TMPDIR:-/tmp}/sorvane-e2e-failure" 2>/dev/null &&
+            echo "its files: ${TMPDIR:-/tmp}/sorvane-e2e-failure" >&2
+    fi
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap finish EXIT
+trap "exit 1" TERM INT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+# Polls a condition (a command) for up to 30 s.
+wait_for() {
+    local what=$1
+    shift
+    for _ in $(seq 300); do
+        if "$@" >/dev/null 2>&1; then return 0; fi
+        sleep 0.1
+    done
+    fail "timed out waiting for $what"
+}
+window_named() { xdotool search --onlyvisible --name "$1"; }
+no_window_named() { ! xdotool search --onlyvisible --name "$1"; }
+# The frame window's own pixels; the mouse moves in its coordinates too.
+shot() { import -window "$frame" "$1"; }
+point() { xdotool mousemove --window "$frame" "$@"; }
+# The number of pixels that differ between two equal areas of two screenshots.
+differing() { # file1 file2 geometry
+    convert "$1" -crop "$3" +repage "$work/a.png"
+    convert "$2" -crop "$3" +repage "$work/b.png"
+    compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 || true
+}
+key() {
+    xdotool key --clearmodifiers "$@"
+    sleep 0.3
+}
+# Keys for the frame: the window manager focuses what lies under the pointer, so a closed
+# dialog leaves the focus nowhere until the frame is activated again.
+frame_key() {
+    xdotool windowfocus "$frame"
+    key "$@"
+}
+
+# The source: five seconds of a rising tone, every second different from the others.
+src=$work/source.wav
+sox -n -r 11025 -b 16 -c 1 "$src" synth 5 sine 200-2000 vol 0.5
+src_sum=$(sha256sum <"$src")
+
+printf 'RandomPlacement\nNoGrabServer\nTitleFont "%s"\nMenuFont "%s"\nIconFont "%s"\n' \
+    "-misc-fixed-bold-r-normal--13-*-*-*-*-*-iso10646-1" \
+    "-misc-fixed-medium-r-normal--13-*-*-*-*-*-iso10646-1" \
+    "-misc-fixed-medium-r-normal--13-*-*-*-*-*-iso10646-1" >"$work/twmrc"
+twm -f "$work/twmrc" >/dev/null 2>&1 &
+pids+=($!)
+
+# Settings and the file dialogs' memory stay in the scratch folder.
+HOME=$work XDG_CONFIG_HOME=$work/config "$app" >"$work/app.log" 2>&1 &
+app_pid=$!
+pids+=($app_pid)
+wait_for "the frame window" window_named '^Sorvane$'
+frame=$(window_named '^Sorvane$' | head -1)
+xdotool windowmove --sync "$frame" 0 0
+xdotool windowsize --sync "$frame" 1000 740
+
+# File > Open, the file's path typed into the dialog.
+frame_key alt+f
+key o
+wait_for "the open dialog" window_named '^Open$|開く'
+xdotool type --delay 20 "$src"
+key Return
+wait_for "the open dialog to close" no_window_named '^Open$|開く'
+wait_for "the document's view" bash -c "import -window $frame '$work/open.png' && python3 '$here/locate_view.py' '$work/open.png'"
+read -r ox oy < <(python3 "$here/locate_view.py" "$work/open.png")
+lane=$((oy + 100)) # the first lane lies under the 100-pixel overview; 0.01 s a pixel
+x_at() { echo $((ox + $1)); }
+# The closed dialog left the focus nowhere; the frame takes it back before the mouse works in it.
+xdotool windowactivate --sync "$frame" 2>/dev/null || xdotool windowfocus --sync "$frame"
+# The name box's completion list may outlive the dialog and hold the pointer until the next
+# click, which it takes; a click on the empty workspace right of the document gives it that.
+point 900 400 click 1
+sleep 0.3
+
+# Select 1 s to 2 s on the first lane, in its waveform band, and cut.
+point "$(x_at 100)" $((lane + 10)) mousedown 1
+for x in 120 150 180 200; do point "$(x_at $x)" $((lane + 10)); sleep 0.05; done
+xdotool mouseup 1
+sleep 0.3
+frame_key alt+e
+key k
+# Click at 3 s and paste with insert.
+point "$(x_at 300)" $((lane + 10)) click 1
+sleep 0.3
+frame_key alt+e
+key p
+key i
+
+# The mouse rests away from the lane for each picture: its line is drawn where it is.
+rest() {
+    point "$(x_at 600)" $((lane + 200))
+    sleep 0.5
+}
+area="140x70+$ox+$lane" # 0 s to 1.4 s of the first lane
+rest
+shot "$work/before.png"
+# A volume ramp from 0.5 s to 1.5 s, dragged down in the lane's volume band.
+point "$(x_at 50)" $((lane + 40)) mousedown 1
+for x in 70 100 130 150; do point "$(x_at $x)" $((lane + 40 + (x - 50) / 5)); sleep 0.05; done
+xdotool mouseup 1
+rest
+shot "$work/ramp.png"
+changed=$(differing "$work/before.png" "$work/ramp.png" "$area")
+[[ $changed -gt 20 ]] || fail "the volume ramp did not change the lane ($changed pixels differ)"
+# Undo and Clear share the menu's U, so the key only moves between them; Undo is the first
+# item, which the menu opened from the keyboard has chosen already.
+frame_key alt+e
+key Return
+rest
+shot "$work/undone.png"
+changed=$(differing "$work/before.png" "$work/undone.png" "$area")
+[[ $changed -eq 0 ]] || fail "undo did not bring the lane back ($changed pixels differ)"
+
+# File > Save as, a new name typed into the dialog.
+saved=$work/saved.wav
+frame_key alt+f
+key s
+wait_for "the save dialog" window_named 'Save|保存'
+xdotool type --delay 20 "$saved"
+key Return
+wait_for "the save dialog to close" no_window_named 'Save|保存'
+wait_for "the saved file" test -s "$saved"
+
+# Close the document, then the frame.
+frame_key ctrl+w
+wait_for "the document to close" bash -c "import -window $frame '$work/closed.png' && ! python3 '$here/locate_view.py' '$work/closed.png'"
+frame_key alt+f
+key x
+for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "the program did not quit"
+wait "$app_pid" || fail "the program exited with status $?"
+
+# The same edit made from the source with sox: 0-1 s, 2-4 s, 1-2 s (pasted), 4-5 s.
+piece() { sox "$src" "$work/piece$1.wav" trim "${2}s" "=${3}s"; }
+piece 1 0 11025
+piece 2 22050 44100
+piece 3 11025 22050
+piece 4 44100 55125
+sox "$work"/piece{1,2,3,4}.wav "$work/expected.wav"
+[[ $(soxi -s "$saved") -eq 55125 ]] || fail "the saved file has $(soxi -s "$saved") samples, not 55125"
+[[ $(soxi -r "$saved") -eq 11025 && $(soxi -c "$saved") -eq 1 && $(soxi -b "$saved") -eq 16 ]] ||
+    fail "the saved file's format differs from the source's"
+sox "$saved" -t raw "$work/saved.raw"
+sox "$work/expected.wav" -t raw "$work/expected.raw"
+cmp -s "$work/saved.raw" "$work/expected.raw" || fail "the saved samples differ from the edit made with sox"
+[[ $(sha256sum <"$src") == "$src_sum" ]] || fail "the source file changed"
+echo "end to end: opened, cut, pasted, ramped, undone, saved and checked"
