@@ -372,8 +372,9 @@ TEST_F(EditCommands, UndoOfARampPutsBackTheClipItSplit) {
         EXPECT_EQ(Layout(*doc.Tracks[1]), c.Ramped);
         EXPECT_EQ(Layout(*doc.Tracks[0]), TLayout{"a.wav@0+10000"});
         // A balance is heard only in stereo; the mono sound tells only the volume.
-        if (c.Apply == &TEditForm::ApplyVolume)
+        if (c.Apply == &TEditForm::ApplyVolume) {
             EXPECT_NE(Sound(*doc.Tracks[1]), Span("a.wav", 0, 10));
+        }
         EXPECT_EQ(doc.History.Lines.front(), c.Mark);
         EXPECT_TRUE(doc.Modified);
 
