@@ -1,6 +1,8 @@
 // Saving a document's mix: eight tracks of 60 s at 44,100 Hz 16-bit stereo, one file each,
-// side by side with sox mixing the same files and with cat reading them; and the resident
-// memory while saving 60 s and 600 s documents.
+// side by side with sox mixing the same files and with cat reading them; the resident memory
+// while saving 60 s and 600 s documents; the view of such a document in a 1,920 x 1,080
+// window (a full redraw, a 10-pixel scroll); and the sound worker's refills while the GUI
+// thread scrolls during playback.
 #include "TestWaveOut.h"
 #include "WavFixture.h"
 #include "audio/UOnsetu.h"
@@ -8,7 +10,10 @@
 #include "document/UEditForm.h"
 #include "document/UOption.h"
 #include "edit/CoreUnits.h"
+#include "output/LowLVPCM.h"
 #include <QApplication>
+#include <QScrollBar>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -79,8 +84,10 @@ private:
 };
 
 // A document with one file on each of its first eight tracks, as the user would lay them.
-std::unique_ptr<TEditForm> DocumentOf(const TTrackFiles& Files) {
-    auto document = std::make_unique<TEditForm>(nullptr, std::make_unique<TTestWaveOut>());
+std::unique_ptr<TEditForm>
+DocumentOf(const TTrackFiles& Files,
+           std::unique_ptr<TWaveOutDevice> Device = std::make_unique<TTestWaveOut>()) {
+    auto document = std::make_unique<TEditForm>(nullptr, std::move(Device));
     document->SetTrackCount(TrackFiles);
     document->SetSource(FindOrOpenSource(Files.Paths[0]));
     for (size_t i = 1; i < TrackFiles; ++i)
@@ -213,6 +220,100 @@ void SaveResidentMemory(benchmark::State& state) {
     state.counters["growth_kB"] = double(peak - before);
 }
 BENCHMARK(SaveResidentMemory)->Arg(60)->Arg(600)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The document of eight 60 s tracks shown in a 1,920 x 1,080 window at 0.01 s a pixel.
+std::unique_ptr<TEditForm>
+ShownDocumentOf(const TTrackFiles& Files,
+                std::unique_ptr<TWaveOutDevice> Device = std::make_unique<TTestWaveOut>()) {
+    auto document = DocumentOf(Files, std::move(Device));
+    document->resize(1920, 1080);
+    document->show();
+    QApplication::processEvents();
+    document->SetScale(0.01L);
+    return document;
+}
+
+// FormPaint: every lane, the headers and the overview (mixed from all eight tracks) drawn
+// from nothing. Goal: under 16 ms.
+void ViewFullRedraw(benchmark::State& state) {
+    const TTrackFiles files(60, TSound::Loud);
+    const TSourcesScope sources;
+    auto document = ShownDocumentOf(files);
+    document->ScrollBar1->setValue(document->ScrollBar1->maximum() / 3);
+    for (auto _ : state)
+        document->FormPaint();
+    state.counters["track_area_px"] =
+        double(document->Image4->width()) * double(document->Image4->height());
+    state.counters["overview_px"] =
+        double(document->Image3->width()) * double(document->Image3->height());
+}
+BENCHMARK(ViewFullRedraw)->Unit(benchmark::kMillisecond);
+
+// A scroll of 10 pixels to the right: 10 new columns of the overview and of every lane.
+// Goal: under 1 ms.
+void ViewScroll10(benchmark::State& state) {
+    const TTrackFiles files(60, TSound::Loud);
+    const TSourcesScope sources;
+    auto document = ShownDocumentOf(files);
+    QScrollBar& bar = *document->ScrollBar1;
+    bar.setValue(0);
+    document->FormPaint();
+    for (auto _ : state) {
+        // Back to the start out of the timing once the end is near.
+        if (bar.value() + 10 > bar.maximum()) {
+            state.PauseTiming();
+            bar.setValue(0);
+            document->FormPaint();
+            state.ResumeTiming();
+        }
+        bar.setValue(bar.value() + 10);
+    }
+}
+BENCHMARK(ViewScroll10)->Unit(benchmark::kMicrosecond);
+
+// Playback of the eight tracks through a device that plays each buffer for as long as its
+// sound lasts, while the GUI thread scrolls by 10 pixels as fast as it can and runs the play
+// timer: the worker's refill delay after a buffer's done mark (mean, 99th percentile,
+// maximum), and the refills that came after the queue had run dry (goal: none). Run for
+// range(0) seconds of sound with the document's default buffers.
+void RefillWhileScrolling(benchmark::State& state) {
+    const auto seconds = static_cast<uint32_t>(state.range(0));
+    const TTrackFiles files(seconds, TSound::Loud);
+    const TSourcesScope sources;
+    auto owned = std::make_unique<TTestWaveOut>(TTestWaveOut::TPacing::RealTime);
+    TTestWaveOut& device = *owned;
+    auto document = ShownDocumentOf(files, std::move(owned));
+    QScrollBar& bar = *document->ScrollBar1;
+    uint64_t scrolls = 0;
+    for (auto _ : state) {
+        document->SetPosition(0);
+        document->PlayCommand(0);
+        while (document->LowLVPCM1->lhWaveOut() != 0) {
+            bar.setValue(bar.value() + 10 > bar.maximum() ? 0 : bar.value() + 10);
+            ++scrolls;
+            QApplication::processEvents();
+        }
+    }
+    std::vector<double> delays;
+    for (const auto d : device.RefillDelays())
+        delays.push_back(std::chrono::duration<double, std::micro>(d).count());
+    std::sort(delays.begin(), delays.end());
+    double sum = 0;
+    for (double d : delays)
+        sum += d;
+    const auto at = [&](double Fraction) {
+        return delays.empty()
+                   ? 0.0
+                   : delays[std::min(delays.size() - 1, size_t(Fraction * double(delays.size())))];
+    };
+    state.counters["refills"] = double(delays.size());
+    state.counters["refill_mean_us"] = delays.empty() ? 0.0 : sum / double(delays.size());
+    state.counters["refill_p99_us"] = at(0.99);
+    state.counters["refill_max_us"] = delays.empty() ? 0.0 : delays.back();
+    state.counters["late_refills"] = double(device.Underruns());
+    state.counters["scrolls"] = double(scrolls);
+}
+BENCHMARK(RefillWhileScrolling)->Arg(60)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 

@@ -77,6 +77,11 @@ void TQImageCanvas::Line(TPoint From, TPoint To) {
     const int64_t major = xMajor ? std::llabs(dx) : std::llabs(dy);
     const int64_t minor = xMajor ? std::llabs(dy) : std::llabs(dx);
     if (major == 0) return;
+    // Straight lines, most of what the lanes draw (a column per pixel), without the division.
+    if (minor == 0) {
+        StraightLine(From, xMajor, xMajor ? dx : dy);
+        return;
+    }
     const int64_t majorStart = xMajor ? From.X : From.Y;
     const int64_t minorStart = xMajor ? From.Y : From.X;
     const int64_t majorStep = (xMajor ? dx : dy) < 0 ? -1 : 1;
@@ -102,6 +107,33 @@ void TQImageCanvas::Line(TPoint From, TPoint To) {
             Plot(static_cast<int32_t>(a), static_cast<int32_t>(b));
         else
             Plot(static_cast<int32_t>(b), static_cast<int32_t>(a));
+    }
+}
+
+void TQImageCanvas::StraightLine(TPoint From, bool Horizontal, int64_t Length) {
+    // The pixels from From for Length steps (towards negative when Length < 0), the end not
+    // included, clipped to the image.
+    const int64_t start = Horizontal ? From.X : From.Y;
+    const int64_t lo = Length > 0 ? start : start + Length + 1;
+    const int64_t hi = Length > 0 ? start + Length : start + 1; // exclusive
+    const int64_t limit = Horizontal ? Image.width() : Image.height();
+    const auto from = static_cast<int32_t>(std::max<int64_t>(lo, 0));
+    const auto to = static_cast<int32_t>(std::min<int64_t>(hi, limit));
+    const int32_t across = Horizontal ? From.Y : From.X;
+    if (from >= to || across < 0 || across >= (Horizontal ? Image.height() : Image.width())) return;
+    const QRgb xorBits = Pen & 0x00FFFFFFu;
+    const auto put = [&](QRgb& Pixel) {
+        Pixel = PenMode == TPenMode::Xor ? (Pixel ^ xorBits) : Pen;
+    };
+    if (Horizontal) {
+        auto* row = reinterpret_cast<QRgb*>(Image.scanLine(across));
+        for (int32_t x = from; x < to; ++x)
+            put(row[x]);
+    } else {
+        uchar* bits = Image.bits();
+        const qsizetype stride = Image.bytesPerLine();
+        for (int32_t y = from; y < to; ++y)
+            put(reinterpret_cast<QRgb*>(bits + y * stride)[across]);
     }
 }
 

@@ -29,6 +29,7 @@ public:
 private:
     void Line(TPoint From, TPoint To);
     void Plot(int32_t X, int32_t Y);
+    void StraightLine(TPoint From, bool Horizontal, int64_t Length);
     void FillSpan(int32_t Y, int32_t X0, int32_t X1, QRgb Color);
 
     QImage& Image;

@@ -96,6 +96,12 @@ TEST(QImageCanvas, LineToDrawsFromTheStartAndLeavesTheEndPoint) {
         {{0, 0}, {6, 2}, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 2}}},
         {{5, 0}, {3, 6}, {{5, 0}, {5, 1}, {4, 2}, {4, 3}, {4, 4}, {3, 5}}},
         {{6, 6}, {6, 6}, {}},
+        // Straight lines reaching out of the 16 x 16 image keep their pixels inside it.
+        {{3, -5}, {3, 4}, {{3, 0}, {3, 1}, {3, 2}, {3, 3}}},
+        {{4, 20}, {4, 12}, {{4, 15}, {4, 14}, {4, 13}}},
+        {{10, 2}, {20, 2}, {{10, 2}, {11, 2}, {12, 2}, {13, 2}, {14, 2}, {15, 2}}},
+        {{-3, 9}, {-9, 9}, {}},
+        {{2, 16}, {2, 30}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "(" << c.From.X << "," << c.From.Y << ") to (" << c.To.X
