@@ -57,6 +57,10 @@ inline const QStringList ScaleItems = {
     QStringLiteral("0.05"),  QStringLiteral("0.1"),   QStringLiteral("0.5"),
     QStringLiteral("1"),     QStringLiteral("5"),     QStringLiteral("自動")};
 inline const QString AutoScaleItem = QStringLiteral("自動");
+// A file named on the command line or dropped on the frame that is not there, or is a
+// folder; %1 is the name as given.
+inline const QString MissingFileWarning = QStringLiteral("%1 が見つかりません。");
+inline const QString NotAFileWarning = QStringLiteral("%1 はファイルではありません。");
 // The open dialog: shown as "WaveFile(*.wav)", matching the extension in both letter cases.
 inline const QString OpenDialogFilter = QStringLiteral("WaveFile(*.wav) (*.WAV *.wav)");
 inline const QString OpenDialogSuffix = QStringLiteral("wav");

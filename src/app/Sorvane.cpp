@@ -10,5 +10,7 @@ int main(int argc, char** argv) {
 
     TForm1 Form1;
     Form1.show();
+    // The toolkit has taken its own options out; every argument left names a file to open.
+    Form1.OpenFilesLater(Application.arguments().mid(1));
     return Application.exec();
 }

@@ -8,6 +8,7 @@
 #include "document/CommandItems.h"
 #include "document/CommandStates.h"
 #include "document/ErrorBarrier.h"
+#include "document/MessageBoxes.h"
 #include "document/NumberFormat.h"
 #include "document/UEditForm.h"
 #include "document/UiFont.h"
@@ -15,19 +16,25 @@
 #include "output/WaveOut.h"
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <algorithm>
 #include <cstdlib>
 
@@ -41,6 +48,15 @@ class TScaleBox final : public QComboBox {
 public:
     using QComboBox::QComboBox;
     std::function<void()> OnDropDown;
+    // Space opens the list while the box has the focus, ahead of the frame's play key.
+    bool event(QEvent* Event) override {
+        if (Event->type() == QEvent::ShortcutOverride &&
+            static_cast<QKeyEvent*>(Event)->keyCombination() == QKeyCombination(Qt::Key_Space)) {
+            Event->accept();
+            return true;
+        }
+        return QComboBox::event(Event);
+    }
     void showPopup() override {
         RunShowingErrors([this] {
             if (OnDropDown) OnDropDown();
@@ -71,6 +87,59 @@ TCommandStates NoDocumentStates() {
     return states;
 }
 
+// The program's own keys, and the ones it takes where the platform has no standard key.
+const QKeySequence PlayStopKey(Qt::Key_Space);
+const QKeySequence ToStartKey(Qt::Key_Home);
+const QKeySequence ToEndKey(Qt::Key_End);
+const QKeySequence PasteInsertKey(Qt::CTRL | Qt::Key_V);
+const QKeySequence PasteOverwriteKey(Qt::CTRL | Qt::SHIFT | Qt::Key_V);
+const QKeySequence SaveAsKey(Qt::CTRL | Qt::SHIFT | Qt::Key_S);
+const QKeySequence QuitKey(Qt::CTRL | Qt::Key_Q);
+
+// The platform's keys for a standard command, or Fallback where it has none: the plain X11
+// and Windows schemes have no Save As, the Windows one no Quit.
+QList<QKeySequence> StandardKeys(QKeySequence::StandardKey Key, const QKeySequence& Fallback) {
+    QList<QKeySequence> keys = QKeySequence::keyBindings(Key);
+    if (keys.isEmpty()) keys.push_back(Fallback);
+    return keys;
+}
+
+// The document's Edit menu takes its keys here. They work while the menu is in the frame's
+// menu bar, that is for the active document only, and only while their items are enabled.
+void AssignEditKeys(TEditForm& Document) {
+    Document.U1->setShortcuts(QKeySequence::Undo);
+    Document.Repeat1->setShortcuts(QKeySequence::Redo);
+    Document.Copy1->setShortcuts(QKeySequence::Copy);
+    Document.Insert1->setShortcut(PasteInsertKey);
+    Document.O1->setShortcut(PasteOverwriteKey);
+    Document.Cut1->setShortcuts(QKeySequence::Cut);
+    Document.Delete1->setShortcuts(QKeySequence::Delete);
+}
+
+// The files a drag carries: its URLs when every one is a local file, otherwise none.
+QStringList DraggedFiles(const QMimeData* Data) {
+    if (Data == nullptr || !Data->hasUrls()) return {};
+    QStringList files;
+    for (const QUrl& url : Data->urls()) {
+        if (!url.isLocalFile()) return {};
+        files.push_back(url.toLocalFile());
+    }
+    return files;
+}
+
+// Takes a drag of local files as a copy, never a move: the dragging program must not delete
+// what was dropped. False when the drag is refused.
+bool AcceptFileDrag(QDropEvent* Event) {
+    if (DraggedFiles(Event->mimeData()).isEmpty() ||
+        !Event->possibleActions().testFlag(Qt::CopyAction)) {
+        Event->ignore();
+        return false;
+    }
+    Event->setDropAction(Qt::CopyAction);
+    Event->accept();
+    return true;
+}
+
 bool ClipboardUsesFile(const std::string& Name) {
     if (Clipboard == nullptr) return false;
     for (int32_t i = 0; i < Clipboard->Count(); ++i)
@@ -98,6 +167,8 @@ TForm1::TForm1(QWidget* Parent)
 
     BuildMenus();
     BuildToolBar();
+    BuildShortcuts();
+    setAcceptDrops(true);
     connect(MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* Window) {
         RunShowingErrors([&] { SubWindowActivated(Window); });
     });
@@ -189,6 +260,29 @@ void TForm1::BuildToolBar() {
     ToolBar1->addWidget(ComboBox1);
 }
 
+// Every key works in the frame window whatever has the focus there, the documents included,
+// and not in dialogs, which are windows of their own. A shortcut runs its item or button,
+// so it does what that does and nothing while that is disabled.
+void TForm1::BuildShortcuts() {
+    New1->setShortcuts(QKeySequence::New);
+    Open1->setShortcuts(QKeySequence::Open);
+    Save1->setShortcuts(StandardKeys(QKeySequence::SaveAs, SaveAsKey));
+    Exit1->setShortcuts(StandardKeys(QKeySequence::Quit, QuitKey));
+    // Play and Stop are never enabled together, so the one key is never ambiguous: it plays
+    // while stopped and stops while playing.
+    P1->setShortcut(PlayStopKey);
+    S2->setShortcut(PlayStopKey);
+    const auto buttonKey = [this](const QKeySequence& Key, QToolButton* Button) {
+        auto* action = new QAction(this);
+        action->setShortcut(Key);
+        addAction(action);
+        connect(action, &QAction::triggered, Button, &QToolButton::click);
+        return action;
+    };
+    ToStart1 = buttonKey(ToStartKey, ToolButton22);
+    ToEnd1 = buttonKey(ToEndKey, ToolButton28);
+}
+
 QToolButton* TForm1::AddToolButton(int ImageIndex, const QString& Hint, void (TForm1::*Click)()) {
     auto* button = new QToolButton(ToolBar1);
     button->setIcon(CommandIcon(ImageIndex));
@@ -234,6 +328,7 @@ TEditForm* TForm1::CreateDocument() {
     window->move(NextWindowPosition(window));
     document->OnCommandStateChanged = [this] { RefreshCommands(); };
     document->OnDocumentDestroyed = [this](TEditForm* Gone) { RemoveDocument(Gone); };
+    AssignEditKeys(*document);
     Documents.push_back(document);
     window->show();
     // A new window is the active one, also while the frame is not shown.
@@ -254,20 +349,58 @@ TEditForm* TForm1::OpenDocument() {
         const QFileInfo info(chosen);
         // The next time it opens in the folder of this choice, even of a path typed in full.
         OpenDialog1->setDirectory(info.absolutePath());
-        if (info.exists() && !info.isDir()) {
-            const std::string name = QFile::encodeName(chosen).toStdString();
-            TWavStream* source = SourceList->Find(name);
-            if (source == nullptr) {
-                // In the registry before it opens, so that a failed open is pruned later.
-                source = SourceList->Append(std::make_unique<TWavStream>());
-                source->Open(name); // a refused file is shown and still makes a document
-            }
-            document = CreateDocument();
-            document->SetSource(source);
-        }
+        if (info.exists() && !info.isDir()) document = OpenFile(chosen);
     }
     RefreshCommands();
     return document;
+}
+
+TEditForm* TForm1::OpenFile(const QString& Name) {
+    const std::string name = QFile::encodeName(Name).toStdString();
+    TWavStream* source = SourceList->Find(name);
+    if (source == nullptr) {
+        // In the registry before it opens, so that a failed open is pruned later.
+        source = SourceList->Append(std::make_unique<TWavStream>());
+        source->Open(name); // a refused file is shown and still makes a document
+    }
+    TEditForm* document = CreateDocument();
+    document->SetSource(source);
+    return document;
+}
+
+void TForm1::OpenFiles(const QStringList& Names) {
+    // Each name is an Open command of its own: a failure ends that one only.
+    for (const QString& name : Names)
+        RunShowingErrors([&] {
+            const QFileInfo info(name);
+            if (!info.exists())
+                ShowWarningMessage(MissingFileWarning.arg(name));
+            else if (info.isDir())
+                ShowWarningMessage(NotAFileWarning.arg(name));
+            else
+                // Absolute, as the dialog gives it, so that the registry finds it either way.
+                OpenFile(info.absoluteFilePath());
+            RefreshCommands();
+        });
+}
+
+void TForm1::OpenFilesLater(const QStringList& Names) {
+    if (Names.isEmpty()) return;
+    QTimer::singleShot(0, this, [this, Names] { OpenFiles(Names); });
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* Event) {
+    AcceptFileDrag(Event);
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* Event) {
+    AcceptFileDrag(Event);
+}
+
+void TForm1::dropEvent(QDropEvent* Event) {
+    if (!AcceptFileDrag(Event)) return;
+    // After the drop has ended, so that a warning box does not hold the dragging program up.
+    OpenFilesLater(DraggedFiles(Event->mimeData()));
 }
 
 void TForm1::RemoveDocument(TEditForm* Document) {
@@ -367,6 +500,8 @@ void TForm1::EnableCommands(const TCommandStates& States) {
     ToolButton20->setEnabled(States.CanSelectDialog);
     for (QToolButton* button : {ToolButton22, ToolButton28, ToolButton19})
         button->setEnabled(States.CanOptions);
+    ToStart1->setEnabled(States.CanOptions);
+    ToEnd1->setEnabled(States.CanOptions);
     ToolButton5->setEnabled(States.CanUndo);
     ToolButton6->setEnabled(States.CanRedo);
     ToolButton8->setEnabled(States.CanCopy);

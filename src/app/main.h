@@ -1,6 +1,7 @@
 #pragma once
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -9,6 +10,9 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QFileDialog;
 class QMdiArea;
 class QMdiSubWindow;
@@ -70,6 +74,9 @@ public:
     QToolButton* ToolButton25 = nullptr;
     QToolButton* ToolButton26 = nullptr;
     QToolButton* ToolButton19 = nullptr; // options
+    // The keys of ToolButton22 and ToolButton28, which have no menu item; enabled with them.
+    QAction* ToStart1 = nullptr;
+    QAction* ToEnd1 = nullptr;
     QLabel* Label1 = nullptr;
     // The scale box: eight scales in seconds per pixel and a ninth item, "自動" while the
     // list is open and otherwise the active document's scale.
@@ -85,6 +92,11 @@ public:
     TEditForm* NewDocument();
     // Asks for a WAV file and makes a document showing it; null when none was made.
     TEditForm* OpenDocument();
+    // Makes a document for each name, in order, as OpenDocument does for its choice; a name
+    // that is no file is shown in a warning box. For the command line and for drops.
+    void OpenFiles(const QStringList& Names);
+    // OpenFiles once the event loop runs.
+    void OpenFilesLater(const QStringList& Names);
     void RemoveDocument(TEditForm* Document);
     void PruneSources();
     // The document the toolkit reports active, or null.
@@ -123,10 +135,16 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
+    // Local files dropped on the frame open one document each. The drag is taken as a copy,
+    // so the dragging program keeps its files.
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dragMoveEvent(QDragMoveEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
 
 private:
     void BuildMenus();
     void BuildToolBar();
+    void BuildShortcuts();
     QToolButton* AddToolButton(int ImageIndex, const QString& Hint, void (TForm1::*Click)());
     QToolButton* AddTaggedButton(int ImageIndex, const QString& Hint, int Tag,
                                  void (TForm1::*Click)(QToolButton*));
@@ -134,6 +152,9 @@ private:
     // then takes the document's command state itself.
     void RunDocumentCommand(void (TEditForm::*Command)(), bool Refresh);
     TEditForm* CreateDocument();
+    // The Open command's work after its dialog: a document showing the existing file Name,
+    // its source found in the registry or opened there.
+    TEditForm* OpenFile(const QString& Name);
     QPoint NextWindowPosition(const QMdiSubWindow* Window) const;
     void SubWindowActivated(QMdiSubWindow* Window);
     void ShowEditMenu(TEditForm* Document);

@@ -2,6 +2,7 @@
 // the document's command state record, the edit buttons reaching the document's commands, the
 // commands after which the frame refreshes itself, and nothing done without a document. Real
 // windows on the offscreen platform, a real WAV file, a test device for the sound.
+#include "SoundDocument.h"
 #include "TestWaveOut.h"
 #include "WavFixture.h"
 #include "app/main.h"
@@ -68,19 +69,8 @@ protected:
         Clipboard->Clear();
     }
 
-    // A document of 10 s of sound on track 0, that track selected from 2 s to 5 s.
-    TEditForm* NewDocumentWithSound() {
-        TEditForm* document = Form.NewDocument();
-        const std::string path = Dir.Write(
-            "ten.wav", testwav::Canonical(1, 11025, 8, testwav::Pattern(1, 8, 10 * 11025)));
-        document->SetSource(FindOrOpenSource(path));
-        document->Tracks[0]->Selected = true;
-        document->SelectionMode = SelTrack;
-        document->SelStart = 2;
-        document->SelEnd = 5;
-        document->UpdateCommandState();
-        return document;
-    }
+    // A document of 10 s of sound with a track selection from 2 s to 5 s.
+    TEditForm* NewDocumentWithSound() { return ::NewDocumentWithSound(Form, Dir); }
 
     // Closes the document's window as its close box does and lets the toolkit free it.
     void Close(TEditForm* Document) {

@@ -1,6 +1,7 @@
 // The frame's Play menu and play buttons: captions, tooltips and Tags in toolbar order, the
 // enabling that follows the active document, and each control reaching its document's
 // command with its mode. A test device plays; its buffers finish only when told.
+#include "SoundDocument.h"
 #include "TestWaveOut.h"
 #include "WavFixture.h"
 #include "app/main.h"
@@ -25,18 +26,7 @@ protected:
         Form.show();
     }
     // A document of 10 s of sound with a track selection from 2 s to 5 s.
-    TEditForm* NewDocumentWithSound() {
-        TEditForm* document = Form.NewDocument();
-        const std::string path = Dir.Write(
-            "ten.wav", testwav::Canonical(1, 11025, 8, testwav::Pattern(1, 8, 10 * 11025)));
-        document->SetSource(FindOrOpenSource(path));
-        document->Tracks[0]->Selected = true;
-        document->SelectionMode = SelTrack;
-        document->SelStart = 2;
-        document->SelEnd = 5;
-        document->UpdateCommandState();
-        return document;
-    }
+    TEditForm* NewDocumentWithSound() { return ::NewDocumentWithSound(Form, Dir); }
 
     testwav::TempDir Dir;
     TForm1 Form;
