@@ -5,13 +5,18 @@
 # insert, draws a volume ramp and undoes it (the lane's pixels show both), saves through the
 # save dialog and quits. sox then checks the saved file against the same edit made from the
 # source, and the source's bytes are checked unchanged.
-# Usage: EndToEndTest.sh <path of the sorvane executable>
+# Usage: EndToEndTest.sh <path of the sorvane executable> [menus|argument|shortcuts]
+#   menus      every command through the menus (the default)
+#   argument   the file named on the command line instead of File > Open
+#   shortcuts  every command through its keyboard shortcut
 set -euo pipefail
 app=$(realpath "$1")
+mode=${2:-menus}
+case $mode in menus | argument | shortcuts) ;; *) echo "unknown mode: $mode" >&2; exit 2 ;; esac
 here=$(cd "$(dirname "$0")" && pwd)
 
 if [[ -z "${SORVANE_E2E_INNER:-}" ]]; then
-    exec xvfb-run -a -s "-screen 0 1024x768x24" env SORVANE_E2E_INNER=1 bash "$0" "$app"
+    exec xvfb-run -a -s "-screen 0 1024x768x24" env SORVANE_E2E_INNER=1 bash "$0" "$app" "$mode"
 fi
 unset QT_QPA_PLATFORM # the real X display, not the tests' offscreen one
 
@@ -83,7 +88,9 @@ twm -f "$work/twmrc" >/dev/null 2>&1 &
 pids+=($!)
 
 # Settings and the file dialogs' memory stay in the scratch folder.
-HOME=$work XDG_CONFIG_HOME=$work/config "$app" >"$work/app.log" 2>&1 &
+args=()
+[[ $mode == argument ]] && args=("$src")
+HOME=$work XDG_CONFIG_HOME=$work/config "$app" "${args[@]}" >"$work/app.log" 2>&1 &
 app_pid=$!
 pids+=($app_pid)
 wait_for "the frame window" window_named '^Sorvane$'
@@ -91,13 +98,17 @@ frame=$(window_named '^Sorvane$' | head -1)
 xdotool windowmove --sync "$frame" 0 0
 xdotool windowsize --sync "$frame" 1000 740
 
-# File > Open, the file's path typed into the dialog.
-frame_key alt+f
-key o
-wait_for "the open dialog" window_named '^Open$|開く'
-xdotool type --delay 20 "$src"
-key Return
-wait_for "the open dialog to close" no_window_named '^Open$|開く'
+# File > Open, the file's path typed into the dialog; or the file given on the command line.
+if [[ $mode != argument ]]; then
+    if [[ $mode == shortcuts ]]; then frame_key ctrl+o; else
+        frame_key alt+f
+        key o
+    fi
+    wait_for "the open dialog" window_named '^Open$|開く'
+    xdotool type --delay 20 "$src"
+    key Return
+    wait_for "the open dialog to close" no_window_named '^Open$|開く'
+fi
 wait_for "the document's view" bash -c "import -window $frame '$work/open.png' && python3 '$here/locate_view.py' '$work/open.png'"
 read -r ox oy < <(python3 "$here/locate_view.py" "$work/open.png")
 lane=$((oy + 100)) # the first lane lies under the 100-pixel overview; 0.01 s a pixel
@@ -114,14 +125,18 @@ point "$(x_at 100)" $((lane + 10)) mousedown 1
 for x in 120 150 180 200; do point "$(x_at $x)" $((lane + 10)); sleep 0.05; done
 xdotool mouseup 1
 sleep 0.3
-frame_key alt+e
-key k
+if [[ $mode == shortcuts ]]; then frame_key ctrl+x; else
+    frame_key alt+e
+    key k
+fi
 # Click at 3 s and paste with insert.
 point "$(x_at 300)" $((lane + 10)) click 1
 sleep 0.3
-frame_key alt+e
-key p
-key i
+if [[ $mode == shortcuts ]]; then frame_key ctrl+v; else
+    frame_key alt+e
+    key p
+    key i
+fi
 
 # The mouse rests away from the lane for each picture: its line is drawn where it is.
 rest() {
@@ -141,8 +156,10 @@ changed=$(differing "$work/before.png" "$work/ramp.png" "$area")
 [[ $changed -gt 20 ]] || fail "the volume ramp did not change the lane ($changed pixels differ)"
 # Undo and Clear share the menu's U, so the key only moves between them; Undo is the first
 # item, which the menu opened from the keyboard has chosen already.
-frame_key alt+e
-key Return
+if [[ $mode == shortcuts ]]; then frame_key ctrl+z; else
+    frame_key alt+e
+    key Return
+fi
 rest
 shot "$work/undone.png"
 changed=$(differing "$work/before.png" "$work/undone.png" "$area")
@@ -150,8 +167,10 @@ changed=$(differing "$work/before.png" "$work/undone.png" "$area")
 
 # File > Save as, a new name typed into the dialog.
 saved=$work/saved.wav
-frame_key alt+f
-key s
+if [[ $mode == shortcuts ]]; then frame_key ctrl+shift+s; else
+    frame_key alt+f
+    key s
+fi
 wait_for "the save dialog" window_named 'Save|保存'
 xdotool type --delay 20 "$saved"
 key Return
@@ -161,8 +180,10 @@ wait_for "the saved file" test -s "$saved"
 # Close the document, then the frame.
 frame_key ctrl+w
 wait_for "the document to close" bash -c "import -window $frame '$work/closed.png' && ! python3 '$here/locate_view.py' '$work/closed.png'"
-frame_key alt+f
-key x
+if [[ $mode == shortcuts ]]; then frame_key ctrl+q; else
+    frame_key alt+f
+    key x
+fi
 for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app_pid" 2>/dev/null && fail "the program did not quit"
 wait "$app_pid" || fail "the program exited with status $?"
@@ -181,4 +202,4 @@ sox "$saved" -t raw "$work/saved.raw"
 sox "$work/expected.wav" -t raw "$work/expected.raw"
 cmp -s "$work/saved.raw" "$work/expected.raw" || fail "the saved samples differ from the edit made with sox"
 [[ $(sha256sum <"$src") == "$src_sum" ]] || fail "the source file changed"
-echo "end to end: opened, cut, pasted, ramped, undone, saved and checked"
+echo "end to end ($mode): opened, cut, pasted, ramped, undone, saved and checked"
