@@ -59,6 +59,9 @@ void TImageView::SetInverted(const QRect& Area) {
 
 void TImageView::paintEvent(QPaintEvent* Event) {
     QPainter painter(this);
+    // The pictures are in logical pixels; on a screen of twice the density each pixel becomes a
+    // block of exactly its colour, so edges stay sharp and the XOR below stays exact.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const QRect area = Event->rect();
     if (Pixels.isNull())
         painter.fillRect(area, palette().color(QPalette::Active, QPalette::Button));
