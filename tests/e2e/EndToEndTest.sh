@@ -15,9 +15,6 @@ mode=${2:-menus}
 case $mode in menus | argument | shortcuts) ;; *) echo "unknown mode: $mode" >&2; exit 2 ;; esac
 here=$(cd "$(dirname "$0")" && pwd)
 
-if [[ -z "${SORVANE_E2E_INNER:-}" ]]; then
-    exec xvfb-run -a -s "-screen 0 1024x768x24" env SORVANE_E2E_INNER=1 bash "$0" "$app" "$mode"
-fi
 unset QT_QPA_PLATFORM # the real X display, not the tests' offscreen one
 
 work=$(mktemp -d)
@@ -25,13 +22,13 @@ pids=()
 finish() {
     local status=$?
     if [[ $status -ne 0 ]]; then
-        import -window root "${TMPDIR:-/tmp}/sorvane-e2e-failure.png" 2>/dev/null &&
-            echo "screen at the failure: ${TMPDIR:-/tmp}/sorvane-e2e-failure.png" >&2
+        import -window root "${TMPDIR:-/tmp}/sorvane-e2e-failure-$mode.png" 2>/dev/null &&
+            echo "screen at the failure: ${TMPDIR:-/tmp}/sorvane-e2e-failure-$mode.png" >&2
         [[ -f $work/app.log ]] && tail -20 "$work/app.log" >&2
         # The files and pictures of the run, for a look at what went wrong.
-        rm -rf "${TMPDIR:-/tmp}/sorvane-e2e-failure"
-        cp -r "$work" "${TMPDIR:-/tmp}/sorvane-e2e-failure" 2>/dev/null &&
-            echo "its files: ${TMPDIR:-/tmp}/sorvane-e2e-failure" >&2
+        rm -rf "${TMPDIR:-/tmp}/sorvane-e2e-failure-$mode"
+        cp -r "$work" "${TMPDIR:-/tmp}/sorvane-e2e-failure-$mode" 2>/dev/null &&
+            echo "its files: ${TMPDIR:-/tmp}/sorvane-e2e-failure-$mode" >&2
     fi
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
     rm -rf "$work"
@@ -53,6 +50,12 @@ wait_for() {
     done
     fail "timed out waiting for $what"
 }
+# A virtual X display of our own; the server picks a free display number itself, so runs
+# side by side or one just after another never meet on one display.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+wait_for "the X server" test -s "$work/display"
+export DISPLAY=":$(cat "$work/display")"
 window_named() { xdotool search --onlyvisible --name "$1"; }
 no_window_named() { ! xdotool search --onlyvisible --name "$1"; }
 # The frame window's own pixels; the mouse moves in its coordinates too.
@@ -88,15 +91,15 @@ twm -f "$work/twmrc" >/dev/null 2>&1 &
 pids+=($!)
 
 # Settings and the file dialogs' memory stay in the scratch folder.
-args=()
-[[ $mode == argument ]] && args=("$src")
+# Placed and sized from the start by the toolkit's -geometry option: a window the test moved
+# after it appeared may not yet know where it is when the first clicks arrive.
+args=(-geometry 1000x740+0+0)
+[[ $mode == argument ]] && args+=("$src")
 HOME=$work XDG_CONFIG_HOME=$work/config "$app" "${args[@]}" >"$work/app.log" 2>&1 &
 app_pid=$!
 pids+=($app_pid)
 wait_for "the frame window" window_named '^Sorvane$'
 frame=$(window_named '^Sorvane$' | head -1)
-xdotool windowmove --sync "$frame" 0 0
-xdotool windowsize --sync "$frame" 1000 740
 
 # File > Open, the file's path typed into the dialog; or the file given on the command line.
 if [[ $mode != argument ]]; then

@@ -28,10 +28,13 @@ def main():
     # What the view's left column may show: its black, a teal grid line, the aqua play line,
     # the lime mouse line.
     view_colours = {black, b"\0\x80\x80", b"\0\xff\xff", b"\0\xff\0"}
+    previous_black = width
     for y in range(height):
         row = pixels[y * width * 3:(y + 1) * width * 3]
         colours = [row[3 * x:3 * x + 3] for x in range(width)]
-        if colours.count(black) >= 300:
+        # An overview has the window's own face above it; a window not yet painted is black
+        # from its first row.
+        if colours.count(black) >= 300 and y > 0 and previous_black < 300:
             # The left edge a few rows down, where the corner beside the overview is grey and
             # only the overview has a long run of the view's colours.
             at = (y + 10) * width * 3
@@ -39,6 +42,7 @@ def main():
             print(next(x for x in range(width - 20)
                        if all(c in view_colours for c in below[x:x + 20])), y)
             return
+        previous_black = colours.count(black)
     sys.exit("no overview in " + sys.argv[1])
 
 
