@@ -3,6 +3,7 @@
 // while saving 60 s and 600 s documents; the view of such a document in a 1,920 x 1,080
 // window (a full redraw, a 10-pixel scroll); and the sound worker's refills while the GUI
 // thread scrolls during playback.
+#include "DelayStats.h"
 #include "TestWaveOut.h"
 #include "WavFixture.h"
 #include "audio/UOnsetu.h"
@@ -294,22 +295,11 @@ void RefillWhileScrolling(benchmark::State& state) {
             QApplication::processEvents();
         }
     }
-    std::vector<double> delays;
-    for (const auto d : device.RefillDelays())
-        delays.push_back(std::chrono::duration<double, std::micro>(d).count());
-    std::sort(delays.begin(), delays.end());
-    double sum = 0;
-    for (double d : delays)
-        sum += d;
-    const auto at = [&](double Fraction) {
-        return delays.empty()
-                   ? 0.0
-                   : delays[std::min(delays.size() - 1, size_t(Fraction * double(delays.size())))];
-    };
-    state.counters["refills"] = double(delays.size());
-    state.counters["refill_mean_us"] = delays.empty() ? 0.0 : sum / double(delays.size());
-    state.counters["refill_p99_us"] = at(0.99);
-    state.counters["refill_max_us"] = delays.empty() ? 0.0 : delays.back();
+    const TDelayStats delays = DelayStatsOf(device.RefillDelays());
+    state.counters["refills"] = double(delays.Count);
+    state.counters["refill_mean_ms"] = delays.MeanMs;
+    state.counters["refill_p99_ms"] = delays.P99Ms;
+    state.counters["refill_max_ms"] = delays.MaxMs;
     state.counters["late_refills"] = double(device.Underruns());
     state.counters["scrolls"] = double(scrolls);
 }

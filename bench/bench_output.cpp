@@ -1,5 +1,6 @@
 // Worker cost while playing through a device that plays in real time: 10 s of
 // 44,100 Hz 16-bit stereo in 16 buffers of 2,048 bytes (the worker polls every 5 ms).
+#include "DelayStats.h"
 #include "TestWaveOut.h"
 #include "output/LowLVPCM.h"
 
@@ -19,10 +20,6 @@ double CpuSeconds(clockid_t Clock) {
     timespec t{};
     clock_gettime(Clock, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-double Millis(std::chrono::steady_clock::duration D) {
-    return std::chrono::duration<double, std::milli>(D).count();
 }
 
 void BM_PlayTenSeconds(benchmark::State& State) {
@@ -66,25 +63,15 @@ void BM_PlayTenSeconds(benchmark::State& State) {
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
 
-        auto delays = device->RefillDelays();
-        std::sort(delays.begin(), delays.end());
-        double sum = 0;
-        for (auto d : delays)
-            sum += Millis(d);
-        const auto at = [&](double Q) {
-            return delays.empty() ? 0.0
-                                  : Millis(delays[static_cast<size_t>(
-                                        Q * static_cast<double>(delays.size() - 1))]);
-        };
+        const TDelayStats delays = DelayStatsOf(device->RefillDelays());
         State.counters["played_s"] = wall;
         State.counters["worker_cpu_ms"] = cpu * 1000;
         State.counters["worker_cpu_pct"] = 100 * cpu / wall;
-        State.counters["refills"] = static_cast<double>(delays.size());
-        State.counters["refill_mean_ms"] =
-            delays.empty() ? 0 : sum / static_cast<double>(delays.size());
-        State.counters["refill_p50_ms"] = at(0.5);
-        State.counters["refill_p99_ms"] = at(0.99);
-        State.counters["refill_max_ms"] = at(1.0);
+        State.counters["refills"] = static_cast<double>(delays.Count);
+        State.counters["refill_mean_ms"] = delays.MeanMs;
+        State.counters["refill_p50_ms"] = delays.P50Ms;
+        State.counters["refill_p99_ms"] = delays.P99Ms;
+        State.counters["refill_max_ms"] = delays.MaxMs;
         State.counters["underruns"] = static_cast<double>(device->Underruns());
     }
 }

@@ -2,6 +2,7 @@
 // sound card: this program's own ALSA configuration sends the "default" PCM to the server,
 // whose only output is a null sink, and the sink's monitor is recorded. The recording must
 // hold the document's mix, whole and sample for sample, with nothing around it.
+#include "DelayStats.h"
 #include "PlaybackTestSupport.h"
 #include "SoundServer.h"
 #include "WavFixture.h"
@@ -22,7 +23,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <numbers>
-#include <numeric>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -229,19 +229,6 @@ void Report(const char* Key, const std::string& Value, const char* What) {
     testing::Test::RecordProperty(Key, Value);
 }
 
-struct TStats {
-    double Mean;
-    double P99; // nearest rank
-    double Max;
-};
-
-TStats StatsOf(std::vector<TClock::duration> Delays) {
-    std::sort(Delays.begin(), Delays.end());
-    const auto total = std::accumulate(Delays.begin(), Delays.end(), TClock::duration{});
-    return {Milliseconds(total) / static_cast<double>(Delays.size()),
-            Milliseconds(Delays[(Delays.size() * 99 + 99) / 100 - 1]), Milliseconds(Delays.back())};
-}
-
 TEST(SoundServerPlayback, TheSinkPlaysTheDocumentsMixWholeWithoutAGap) {
     TPulseServer server(ScratchDir);
     std::string why;
@@ -347,15 +334,15 @@ TEST(SoundServerPlayback, TheSinkPlaysTheDocumentsMixWholeWithoutAGap) {
         atLeast.push_back(refill.AtLeast);
         atMost.push_back(refill.AtMost);
     }
-    const TStats low = StatsOf(atLeast);
-    const TStats high = StatsOf(atMost);
+    const TDelayStats low = DelayStatsOf(atLeast);
+    const TDelayStats high = DelayStatsOf(atMost);
     const auto bounds = [](double Low, double High) {
         return OneDecimal(Low) + ".." + OneDecimal(High);
     };
     std::printf("refills measured: %zu\n", refills.size());
-    Report("refill_mean_ms", bounds(low.Mean, high.Mean), "refill delay, mean");
-    Report("refill_p99_ms", bounds(low.P99, high.P99), "refill delay, 99th percentile");
-    Report("refill_max_ms", bounds(low.Max, high.Max), "refill delay, max");
+    Report("refill_mean_ms", bounds(low.MeanMs, high.MeanMs), "refill delay, mean");
+    Report("refill_p99_ms", bounds(low.P99Ms, high.P99Ms), "refill delay, 99th percentile");
+    Report("refill_max_ms", bounds(low.MaxMs, high.MaxMs), "refill delay, max");
 }
 
 } // namespace
