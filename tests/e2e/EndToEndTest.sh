@@ -25,13 +25,28 @@ finish() {
         import -window root "${TMPDIR:-/tmp}/sorvane-e2e-failure-$mode.png" 2>/dev/null &&
             echo "screen at the failure: ${TMPDIR:-/tmp}/sorvane-e2e-failure-$mode.png" >&2
         [[ -f $work/app.log ]] && tail -20 "$work/app.log" >&2
+        [[ -s $work/xvfb.log ]] && { echo "the X server said:" && tail -20 "$work/xvfb.log"; } >&2
         # The files and pictures of the run, for a look at what went wrong.
         rm -rf "${TMPDIR:-/tmp}/sorvane-e2e-failure-$mode"
         cp -r "$work" "${TMPDIR:-/tmp}/sorvane-e2e-failure-$mode" 2>/dev/null &&
             echo "its files: ${TMPDIR:-/tmp}/sorvane-e2e-failure-$mode" >&2
     fi
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    stop_all
     rm -rf "$work"
+}
+# Stops what the run started, the program first and the X server last, and waits until each
+# is gone: an X server still shutting down while the next run's starts may take its socket
+# away with it.
+stop_all() {
+    local i p
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        p=${pids[i]}
+        kill "$p" 2>/dev/null || continue
+        for _ in $(seq 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$p" 2>/dev/null || true
+        wait "$p" 2>/dev/null || true
+    done
+    pids=()
 }
 trap finish EXIT
 trap "exit 1" TERM INT
@@ -40,22 +55,44 @@ fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
-# Polls a condition (a command) for up to 30 s.
+# Polls a condition (a command) for up to 30 s. Once the program runs, its end stops the wait
+# at once; its log says why.
+watched=
 wait_for() {
     local what=$1
     shift
     for _ in $(seq 300); do
         if "$@" >/dev/null 2>&1; then return 0; fi
+        [[ -z $watched ]] || kill -0 "$watched" 2>/dev/null || fail "the program ended while waiting for $what"
         sleep 0.1
     done
     fail "timed out waiting for $what"
 }
 # A virtual X display of our own; the server picks a free display number itself, so runs
-# side by side or one just after another never meet on one display.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for "the X server" test -s "$work/display"
-export DISPLAY=":$(cat "$work/display")"
+# side by side or one just after another never meet on one display. A server that names its
+# display but does not answer on it (a loaded machine has shown this) is started again.
+answers() { DISPLAY=":$1" xdotool getdisplaygeometry >/dev/null 2>&1; }
+start_x() {
+    local attempt display
+    for attempt in 1 2 3; do
+        rm -f "$work/display"
+        Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>>"$work/xvfb.log" &
+        pids+=($!)
+        wait_for "the X server" test -s "$work/display"
+        display=$(cat "$work/display")
+        for _ in $(seq 100); do
+            if answers "$display"; then
+                export DISPLAY=":$display"
+                return 0
+            fi
+            sleep 0.1
+        done
+        echo "the X server on :$display did not answer (attempt $attempt)" >&2
+        stop_all
+    done
+    fail "no X server answered"
+}
+start_x
 window_named() { xdotool search --onlyvisible --name "$1"; }
 no_window_named() { ! xdotool search --onlyvisible --name "$1"; }
 # The frame window's own pixels; the mouse moves in its coordinates too.
@@ -98,6 +135,7 @@ args=(-geometry 1000x740+0+0)
 HOME=$work XDG_CONFIG_HOME=$work/config "$app" "${args[@]}" >"$work/app.log" 2>&1 &
 app_pid=$!
 pids+=($app_pid)
+watched=$app_pid
 wait_for "the frame window" window_named '^Sorvane$'
 frame=$(window_named '^Sorvane$' | head -1)
 
