@@ -127,22 +127,39 @@ uint64_t FramesCovered(uint64_t Frames, uint32_t SrcRate, uint32_t DstRate) {
 const uint8_t* TWavStream::FetchRaw(uint32_t S0, uint32_t N, uint32_t& Got) {
     Got = 0;
     if (N == 0) return ReadBuffer.data();
-    if (S0 >= WindowStart && uint64_t(S0) + N <= uint64_t(WindowStart) + WindowLength) {
+    const auto holds = [&](uint32_t From, uint32_t Count) {
+        return S0 >= From && uint64_t(S0) + N <= uint64_t(From) + Count;
+    };
+    if (holds(WindowStart, WindowLength)) {
+        SpareServedLast = false;
         Got = N;
         return ReadBuffer.data() + (S0 - WindowStart);
+    }
+    if (holds(SpareStart, SpareLength)) {
+        SpareServedLast = true;
+        Got = N;
+        return SpareBuffer.data() + (S0 - SpareStart);
     }
     // Ahead only within the data chunk: bytes past it are read when asked for, as they were.
     uint32_t want = N;
     if (S0 < DataSize) want = std::max(N, std::min(ReadAheadSize, DataSize - S0));
-    WindowLength = 0;
+    // The window that served longer ago takes the bytes; reads longer than the spare go to
+    // ReadBuffer, which has grown to hold them.
+    const bool spare = WindowLength > 0 && !SpareServedLast && want <= ReadAheadSize;
+    if (spare && SpareBuffer.size() < ReadAheadSize) SpareBuffer.resize(ReadAheadSize);
+    uint8_t* const into = spare ? SpareBuffer.data() : ReadBuffer.data();
+    uint32_t& start = spare ? SpareStart : WindowStart;
+    uint32_t& length = spare ? SpareLength : WindowLength;
+    length = 0;
     const uint64_t at = uint64_t(DataOffset) + S0;
-    size_t got = FileStream.ReadAt(at, ReadBuffer.data(), want);
+    size_t got = FileStream.ReadAt(at, into, want);
     // A failing read further ahead must not cost the bytes asked for.
-    if (got < N && want > N) got = FileStream.ReadAt(at, ReadBuffer.data(), N);
-    WindowStart = S0;
-    WindowLength = static_cast<uint32_t>(got);
-    Got = std::min(WindowLength, N);
-    return ReadBuffer.data();
+    if (got < N && want > N) got = FileStream.ReadAt(at, into, N);
+    start = S0;
+    length = static_cast<uint32_t>(got);
+    SpareServedLast = spare;
+    Got = std::min(length, N);
+    return into;
 }
 
 Extended TWavStream::ReadSpan(uint8_t* Buffer, const TWavFmt& Target, Extended Start,
@@ -155,7 +172,7 @@ Extended TWavStream::ReadSpan(uint8_t* Buffer, const TWavFmt& Target, Extended S
     const uint32_t n = SecToByte(len);
     if (s0 > SecToByte(Length)) return 0;
 
-    std::lock_guard<std::mutex> guard(ReadLock);
+    std::lock_guard guard(ReadLock);
     if (n > ReadBufferSize) {
         ReadBuffer.resize(n); // on failure the buffer and its size stay as they were
         ReadBufferSize = n;

@@ -126,6 +126,26 @@ TFileHandle::~TFileHandle() {
     if (Fd >= 0) close(Fd);
 }
 
+TSpinningMutex::TSpinningMutex() {
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
+    pthread_mutex_init(&Handle, &attributes);
+    pthread_mutexattr_destroy(&attributes);
+}
+
+TSpinningMutex::~TSpinningMutex() {
+    pthread_mutex_destroy(&Handle);
+}
+
+void TSpinningMutex::lock() {
+    pthread_mutex_lock(&Handle);
+}
+
+void TSpinningMutex::unlock() {
+    pthread_mutex_unlock(&Handle);
+}
+
 TWavStream::TWavStream() : ReadBuffer(InitialReadBufferSize, 0) {}
 
 TWavStream::~TWavStream() = default;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -44,6 +45,22 @@ private:
     int Fd = -1;
 };
 
+// A mutex that spins a little before it sleeps: reads of one source hold it for about a
+// microsecond, far less than a sleep and a wake-up cost, and two threads drawing one view
+// meet on it thousands of times a redraw.
+class TSpinningMutex {
+public:
+    TSpinningMutex();
+    ~TSpinningMutex();
+    TSpinningMutex(const TSpinningMutex&) = delete;
+    TSpinningMutex& operator=(const TSpinningMutex&) = delete;
+    void lock();
+    void unlock();
+
+private:
+    pthread_mutex_t Handle;
+};
+
 // One WAV file, opened read-only and kept open while the source lives. Never written.
 class TWavStream {
 public:
@@ -78,16 +95,25 @@ public:
 
 private:
     // The raw bytes [S0, S0 + N) of the data chunk, Got of them (fewer where the file ends):
-    // from the window when it holds them all, else from one read of the file starting at S0.
+    // from a window that holds them all, else from one read of the file starting at S0 into
+    // the window that served longer ago.
     // Caller holds ReadLock.
     const uint8_t* FetchRaw(uint32_t S0, uint32_t N, uint32_t& Got);
 
-    // Protects ReadBuffer, ReadBufferSize, WindowStart and WindowLength: one read of this
-    // source at a time (GUI thread and sound worker).
-    std::mutex ReadLock;
+    // Protects ReadBuffer, ReadBufferSize and the two windows: one read of this source at a
+    // time (the GUI thread, its drawing helper and the sound worker).
+    TSpinningMutex ReadLock;
     // ReadBuffer's first WindowLength bytes are the file's bytes from DataOffset + WindowStart.
     uint32_t WindowStart = 0;
     uint32_t WindowLength = 0;
+    // A second window, filled when a read misses both and ReadBuffer's served last: two readers
+    // walking this source at different places (the view's lanes and its overview, the sound
+    // worker) would otherwise throw each other's bytes away at nearly every read. Allocated
+    // at its first use, ReadAheadSize bytes.
+    std::vector<uint8_t> SpareBuffer;
+    uint32_t SpareStart = 0;
+    uint32_t SpareLength = 0;
+    bool SpareServedLast = false;
     dev_t FileDevice = 0;
     ino_t FileInode = 0;
 };

@@ -201,6 +201,19 @@ TSpans CrossingTheWindow(const TWavStream& S, Extended Block) {
     }
     return spans;
 }
+// Two readers walking the source at once, one from its start and one from its middle, their
+// reads taking turns: each keeps a window of its own, and every third read is a third
+// reader's, far from both.
+TSpans TwoReaders(const TWavStream& S, Extended Block) {
+    TSpans spans;
+    const Extended half = QuantizeSec(S.Length / 2);
+    for (int i = 0; Block * i < half; ++i) {
+        spans.push_back({Block * i, Block});
+        spans.push_back({half + Block * i, Block});
+        if (i % 3 == 2) spans.push_back({QuantizeSec(S.Length - Block * i), Block});
+    }
+    return spans;
+}
 TSpans AtTheEnd(const TWavStream& S, Extended Block) {
     const Extended end = S.Length;
     return {{0, Block},       {end - Block, Block}, {end - Block / 2, Block},
@@ -240,11 +253,9 @@ TEST_F(ReadSpanTest, ReadAheadGivesTheBytesOfALoneRead) {
     const TWavFmt targets[] = {Format(2, 44100, 16), Format(1, 22050, 8), Format(2, 11025, 16),
                                Format(1, 48000, 16)};
     const std::pair<const char*, TSpans (*)(const TWavStream&, Extended)> patterns[] = {
-        {"sequential", Sequential},
-        {"backwards", Backwards},
-        {"random", Random},
-        {"crossing the window", CrossingTheWindow},
-        {"at the end", AtTheEnd}};
+        {"sequential", Sequential},  {"backwards", Backwards},
+        {"random", Random},          {"crossing the window", CrossingTheWindow},
+        {"two readers", TwoReaders}, {"at the end", AtTheEnd}};
     for (const TWavFmt& from : sources) {
         const Bytes samples =
             Pattern(from.nChannels(), from.wBitsPerSample(), from.nSamplesPerSec() * 4);
