@@ -78,9 +78,19 @@ void TEditForm::resizeEvent(QResizeEvent* Event) {
 
 void TEditForm::FormPaint() {
     TrackAreaDrawn = OverviewDrawn = TRect{};
-    DrawTrackArea();
-    DrawTrackHeaders();
-    DrawOverview();
+    if (!Tracks.empty()) {
+        // The overview's peaks, a mixdown per column, take as long as all the lanes: a second
+        // core works them out meanwhile. Each side draws into its own images.
+        TQImageCanvas overview(Image3->Canvas());
+        const TRect band = BeginOverview(overview);
+        DrawHelper.RunBoth(
+            [this] {
+                DrawTrackArea();
+                DrawTrackHeaders();
+            },
+            [&] { DrawOverviewPeaks(overview, band); });
+        EndOverview(overview, band);
+    }
     PlaceSelectionShape();
 }
 
@@ -170,32 +180,41 @@ void TEditForm::DrawTrackArea() {
 
 void TEditForm::DrawOverview() {
     if (Tracks.empty()) return;
-    QImage& image = Image3->Canvas();
+    TQImageCanvas canvas(Image3->Canvas());
+    const TRect band = BeginOverview(canvas);
+    DrawOverviewPeaks(canvas, band);
+    EndOverview(canvas, band);
+}
+
+TRect TEditForm::BeginOverview(TQImageCanvas& Canvas) {
+    const QImage& image = Image3->Canvas();
     const int32_t w = image.width();
     const int32_t p = ScrollBar1->value();
     const TRect o = OverviewDrawn;
     const TRect r{p, 0, p + w, OverviewImageHeight};
-    ShiftPixels(image, o.Left - r.Left, 0);
+    ShiftPixels(Image3->Canvas(), o.Left - r.Left, 0);
     TRect band{};
     if (r.Left < o.Left) band = {0, 0, o.Left - r.Left, OverviewRows};
     if (o.Right < r.Right) band = {o.Right - r.Left, 0, r.Right - r.Left, OverviewRows};
     band = ClampRect(band, {0, 0, w, OverviewRows});
     OverviewDrawn = r;
-    if (band.Right <= band.Left) {
-        Image3->update();
-        return;
-    }
-
-    TQImageCanvas canvas(image);
-    canvas.SetBrushColor(clBlack);
-    canvas.FillRect(band);
-    canvas.SetPenColor(clYellow);
-    const TWavFmt format = MakeWavFmt(1, OverviewRate, 8);
+    if (band.Right <= band.Left) return TRect{};
+    Canvas.SetBrushColor(clBlack);
+    Canvas.FillRect(band);
+    Canvas.SetPenColor(clYellow);
     OverviewWork.resize(WorkBufferSize);
     OverviewSum.resize(MixBufferSize);
     OverviewMix.resize(MixBufferSize);
+    return band;
+}
+
+// Reads the tracks and the overview's buffers and draws into Canvas only: it may run on
+// DrawHelper's thread.
+void TEditForm::DrawOverviewPeaks(TQImageCanvas& Canvas, const TRect& Band) {
+    const TWavFmt format = MakeWavFmt(1, OverviewRate, 8);
+    const int32_t p = OverviewDrawn.Left;
     const Extended span = OverviewSpan(SecPerPixel);
-    for (int32_t x = band.Left; x < band.Right; ++x) {
+    for (int32_t x = Band.Left; x < Band.Right; ++x) {
         const Extended t = PixelToTime(p + x, SecPerPixel);
         const Extended mixed = MixDownWith(OverviewWork.data(), OverviewSum.data(),
                                            OverviewMix.data(), format, t, span, true);
@@ -207,24 +226,33 @@ void TEditForm::DrawOverview() {
             lo = std::min(lo, OverviewMix[i]);
         }
         if (n > 0) {
-            canvas.MoveTo(x, OverviewRow(hi) + 1);
-            canvas.LineTo(x, OverviewRow(lo));
+            Canvas.MoveTo(x, OverviewRow(hi) + 1);
+            Canvas.LineTo(x, OverviewRow(lo));
         }
     }
-    DrawGridLines(canvas, band);
+}
+
+void TEditForm::EndOverview(TQImageCanvas& Canvas, const TRect& Band) {
+    if (Band.Right <= Band.Left) {
+        Image3->update();
+        return;
+    }
+    QImage& image = Image3->Canvas();
+    const int32_t p = OverviewDrawn.Left;
+    DrawGridLines(Canvas, Band);
 
     // The ruler.
     const Extended tick = RulerTick(SecPerPixel);
-    const int64_t k0 = RulerFirstTick(p + band.Left, SecPerPixel, tick);
-    const int64_t k1 = RulerLastTick(p + band.Right, SecPerPixel, tick);
-    const QColor face = QColor::fromRgb(canvas.Resolve(clBtnFace));
-    const QColor green = QColor::fromRgb(canvas.Resolve(ColorGreen));
+    const int64_t k0 = RulerFirstTick(p + Band.Left, SecPerPixel, tick);
+    const int64_t k1 = RulerLastTick(p + Band.Right, SecPerPixel, tick);
+    const QColor face = QColor::fromRgb(Canvas.Resolve(clBtnFace));
+    const QColor green = QColor::fromRgb(Canvas.Resolve(ColorGreen));
     QPainter painter(&image);
     painter.setFont(PixelFont(RulerFontPixels));
     painter.setPen(Qt::black);
     painter.setBackground(face);
     painter.setBackgroundMode(Qt::OpaqueMode);
-    painter.fillRect(band.Left, OverviewRows, band.Right - band.Left,
+    painter.fillRect(Band.Left, OverviewRows, Band.Right - Band.Left,
                      OverviewImageHeight - OverviewRows, face);
     const QFontMetrics metrics(painter.font());
     for (int64_t k = k0; k <= k1; ++k) {

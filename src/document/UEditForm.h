@@ -8,6 +8,7 @@
 #include "audio/Grov.h"
 #include "audio/UWavFmt.h"
 #include "document/CommandStates.h"
+#include "document/DrawHelper.h"
 #include "document/ImageView.h"
 #include "document/LockedTime.h"
 #include "edit/EditHistory.h"
@@ -34,6 +35,7 @@ class QTimer;
 class QResizeEvent;
 class TCanvas;
 class TLowLVPCM;
+class TQImageCanvas;
 class TThread;
 class TWavStream;
 
@@ -285,4 +287,11 @@ private:
     std::vector<uint8_t> OverviewMix;
     // Redraws the view with the output paused if it plays.
     void RedrawPaused(const std::function<void()>& Change);
+    // DrawOverview in three steps, so that a full redraw mixes the peaks on DrawHelper: the
+    // columns left to draw (cleared; empty when none), their peaks, then the grid and ruler.
+    TRect BeginOverview(TQImageCanvas& Canvas);
+    void DrawOverviewPeaks(TQImageCanvas& Canvas, const TRect& Band);
+    void EndOverview(TQImageCanvas& Canvas, const TRect& Band);
+    // Declared last: its thread, which may be drawing with the members above, ends first.
+    TDrawHelper DrawHelper;
 };

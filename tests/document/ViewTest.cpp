@@ -261,6 +261,41 @@ TEST_F(View, ScrollingDrawsOnlyWhatCameIntoViewAndMatchesAFullRedraw) {
     }
 }
 
+// A full redraw mixes the overview on a second thread while the lanes are drawn; with every
+// track reading one source at other places at once, its pictures are still exactly those
+// drawn one part after another.
+TEST_F(View, AFullRedrawOfTracksSharingASourceEqualsItsPartsDrawnInTurn) {
+    testwav::Bytes sound;
+    for (int i = 0; i < 11025 * 20; ++i)
+        sound.push_back(static_cast<uint8_t>(128 + (i / 7 % 97) * (i % 2 ? 1 : -1)));
+    Open(sound);
+    TWavStream* source = Doc->Tracks[0]->Clips[0]->Source;
+    for (const size_t track : {1, 2, 3}) {
+        TPart& part = *Doc->Tracks[track];
+        part.LaySource(source);
+        part.Clips[0]->Start = 2.0L * static_cast<Extended>(track);
+        part.Clips[0]->Length -= part.Clips[0]->Start;
+        part.UpdateLength();
+    }
+    Doc->UpdateLength();
+    Doc->ScrollBar1->setValue(400);
+    Doc->FormPaint();
+    const QImage overview = Overview().copy();
+    const QImage lanes = Lanes().copy();
+
+    for (TImageView* image : {Doc->Image3, Doc->Image4})
+        image->Canvas().fill(0xFFFF00FF);
+    Doc->TrackAreaDrawn = Doc->OverviewDrawn = TRect{};
+    Doc->DrawTrackArea();
+    Doc->DrawOverview();
+    EXPECT_TRUE(Overview() == overview) << FirstDifference(Overview(), overview);
+    EXPECT_TRUE(Lanes() == lanes) << FirstDifference(Lanes(), lanes);
+    int silent = 0;
+    for (int x = 0; x < Overview().width(); ++x)
+        silent += x % 10 != 0 && RowsOf(Overview(), x, 0, 85, Yellow).empty();
+    EXPECT_EQ(silent, 0) << "every column between the grid lines has sound";
+}
+
 TEST_F(View, SelectionShapeCoversTheSelectionInverted) {
     Open(LoudThenSilent(0, 5));
     struct Case {
