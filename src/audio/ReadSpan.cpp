@@ -20,6 +20,11 @@ void ConvertFrames(const uint8_t* Src, uint8_t* Dst, uint64_t Frames, uint32_t S
                    uint32_t DstRate, Convert Conv) {
     const uint64_t step = SrcRate / DstRate;
     const uint32_t carry = SrcRate % DstRate;
+    if (carry == 0) { // whole multiples (the view's 11,025 Hz of 44,100): no remainder to carry
+        for (uint64_t i = 0; i < Frames; ++i)
+            Conv(Src + i * step * SrcAlign, Dst + i * DstAlign);
+        return;
+    }
     uint64_t j = 0;
     uint32_t rem = 0;
     for (uint64_t i = 0; i < Frames; ++i) {
