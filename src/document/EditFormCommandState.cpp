@@ -77,4 +77,11 @@ void TEditForm::UpdateStatusBar() {
                         QStringLiteral(")");
     }
     StatusPanels[6]->setText(selection);
+    // 50 pixels each, and wider where a text needs more in the font at hand (five digits of a
+    // rate, a selection), so that no number is shown cut; a panel never narrows again, so the
+    // panels do not jump about as the times change.
+    for (QLabel* panel : StatusPanels) {
+        const int32_t need = panel->sizeHint().width();
+        if (need > panel->width()) panel->setFixedWidth(need);
+    }
 }

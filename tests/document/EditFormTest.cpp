@@ -321,10 +321,21 @@ TEST_F(EditForm, StatusBarPanels) {
     doc->SelectionMode = SelNone;
     doc->UpdateStatusBar();
     EXPECT_EQ(text(6), "");
+    // 50 pixels, or wider where the text needs it; none narrows again when its text shortens.
+    doc->SelectionMode = SelAll;
+    doc->UpdateStatusBar();
+    const int selectionWidth = doc->StatusPanels[6]->width();
+    doc->SelectionMode = SelNone;
+    doc->UpdateStatusBar();
     for (int i = 0; i < StatusPanelCount; ++i) {
-        EXPECT_EQ(doc->StatusPanels[i]->width(), 50);
-        EXPECT_EQ(bool(doc->StatusPanels[i]->alignment() & Qt::AlignRight), i <= 3);
+        QLabel& panel = *doc->StatusPanels[i];
+        if (i < 6) {
+            EXPECT_EQ(panel.width(), std::max(50, panel.sizeHint().width())) << i;
+        }
+        EXPECT_EQ(bool(panel.alignment() & Qt::AlignRight), i <= 3);
     }
+    EXPECT_EQ(doc->StatusPanels[6]->width(), selectionWidth);
+    EXPECT_GT(selectionWidth, 50) << "a selection of two times needs more than 50 pixels";
     // A channel count other than 1 or 2 leaves the panel as it was.
     doc->OutputFormat.SetChannels(1);
     doc->UpdateStatusBar();
