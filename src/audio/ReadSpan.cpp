@@ -148,9 +148,19 @@ const uint8_t* TWavStream::FetchRaw(uint32_t S0, uint32_t N, uint32_t& Got) {
     // Ahead only within the data chunk: bytes past it are read when asked for, as they were.
     uint32_t want = N;
     if (S0 < DataSize) want = std::max(N, std::min(ReadAheadSize, DataSize - S0));
-    // The window that served longer ago takes the bytes; reads longer than the spare go to
-    // ReadBuffer, which has grown to hold them.
-    const bool spare = WindowLength > 0 && !SpareServedLast && want <= ReadAheadSize;
+    // A read that starts inside a window or just past it comes from the reader walking that
+    // window: it takes that window again. Any other takes the window that served longer ago,
+    // so the other reader keeps its own. Reads longer than the spare go to ReadBuffer, which
+    // has grown to hold them.
+    const auto continues = [&](uint32_t From, uint32_t Count) {
+        return Count > 0 && S0 >= From && S0 <= uint64_t(From) + Count;
+    };
+    bool spare = WindowLength > 0 && !SpareServedLast;
+    if (continues(WindowStart, WindowLength))
+        spare = false;
+    else if (continues(SpareStart, SpareLength))
+        spare = true;
+    spare = spare && want <= ReadAheadSize;
     if (spare && SpareBuffer.size() < ReadAheadSize) SpareBuffer.resize(ReadAheadSize);
     uint8_t* const into = spare ? SpareBuffer.data() : ReadBuffer.data();
     uint32_t& start = spare ? SpareStart : WindowStart;

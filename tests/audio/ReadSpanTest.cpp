@@ -4,6 +4,7 @@
 #include "audio/WaveStreem.h"
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <random>
@@ -311,4 +312,40 @@ TEST_F(ReadSpanTest, ReadAheadOfAFileCutShortAfterOpen) {
     expectRead(straddling, left);
     WriteFile(path, file); // the file is whole again, in place
     expectRead(straddling, uint32_t(samples.size()));
+}
+
+namespace {
+// The read calls this process has made so far, from the kernel's own count; 0 where the
+// kernel does not keep one.
+uint64_t ReadCalls() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "syscr:") return value;
+    return 0;
+}
+} // namespace
+
+// A view draws a source's lane, reading it from start to end, while its overview reads the
+// same source elsewhere, eight times less often: each keeps a window of its own, so the file
+// is read about once per window's worth of sound, as by each alone.
+TEST_F(ReadSpanTest, AFastAndASlowReaderEachKeepTheirWindow) {
+    const Bytes samples = Pattern(2, 16, 44100 * 20);
+    TWavStream& s = Source(2, 44100, 16, samples);
+    const TWavFmt view = Format(1, 11025, 8);
+    Bytes out(200);
+    const uint64_t before = ReadCalls();
+    if (before == 0) GTEST_SKIP() << "the kernel counts no read calls here";
+    for (int i = 0; i < 1000; ++i) { // 0 s to 10 s
+        ASSERT_GT(s.ReadSpan(out.data(), view, i / 100.0L, 0.01L), 0);
+        if (i % 8 == 0) {
+            ASSERT_GT(s.ReadSpan(out.data(), view, 10 + i / 800.0L, 0.01L), 0);
+        }
+    }
+    const uint64_t reads = ReadCalls() - before;
+    // Ten seconds take 7 windows of read-ahead, the slow reader's 1.25 s one more; the count
+    // itself takes a read.
+    const uint64_t windows = (uint64_t(44100) * 4 * 10 + ReadAheadSize - 1) / ReadAheadSize + 1;
+    EXPECT_LE(reads, windows + 1);
 }
