@@ -26,6 +26,12 @@ finish() {
             echo "screen at the failure: ${TMPDIR:-/tmp}/sorvane-e2e-failure-$mode.png" >&2
         [[ -f $work/app.log ]] && tail -20 "$work/app.log" >&2
         [[ -s $work/xvfb.log ]] && { echo "the X server said:" && tail -20 "$work/xvfb.log"; } >&2
+        if [[ -n ${DISPLAY:-} ]]; then
+            local state="alive"
+            kill -0 "${pids[0]}" 2>/dev/null || state="gone"
+            answers "${DISPLAY#:}" || state+=", not answering"
+            echo "the X server of $DISPLAY: $state; sockets: $(ls -A /tmp/.X11-unix 2>&1 | tr '\n' ' ')" >&2
+        fi
         # The files and pictures of the run, for a look at what went wrong.
         rm -rf "${TMPDIR:-/tmp}/sorvane-e2e-failure-$mode"
         cp -r "$work" "${TMPDIR:-/tmp}/sorvane-e2e-failure-$mode" 2>/dev/null &&
@@ -69,14 +75,16 @@ wait_for() {
     fail "timed out waiting for $what"
 }
 # A virtual X display of our own; the server picks a free display number itself, so runs
-# side by side or one just after another never meet on one display. A server that names its
-# display but does not answer on it (a loaded machine has shown this) is started again.
+# side by side or one just after another never meet on one display. Without -noreset the
+# server starts over each time its last client leaves, and refuses a client that connects
+# meanwhile: the check below is such a last client, and the program connects just after it.
+# A server that names its display but does not answer on it is started again.
 answers() { DISPLAY=":$1" xdotool getdisplaygeometry >/dev/null 2>&1; }
 start_x() {
     local attempt display
     for attempt in 1 2 3; do
         rm -f "$work/display"
-        Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>>"$work/xvfb.log" &
+        Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>>"$work/xvfb.log" &
         pids+=($!)
         wait_for "the X server" test -s "$work/display"
         display=$(cat "$work/display")
