@@ -187,12 +187,12 @@ void TEditForm::DrawOverview() {
 }
 
 TRect TEditForm::BeginOverview(TQImageCanvas& Canvas) {
-    const QImage& image = Image3->Canvas();
+    QImage& image = Image3->Canvas();
     const int32_t w = image.width();
     const int32_t p = ScrollBar1->value();
     const TRect o = OverviewDrawn;
     const TRect r{p, 0, p + w, OverviewImageHeight};
-    ShiftPixels(Image3->Canvas(), o.Left - r.Left, 0);
+    ShiftPixels(image, o.Left - r.Left, 0);
     TRect band{};
     if (r.Left < o.Left) band = {0, 0, o.Left - r.Left, OverviewRows};
     if (o.Right < r.Right) band = {o.Right - r.Left, 0, r.Right - r.Left, OverviewRows};

@@ -58,7 +58,11 @@ void TQImageCanvas::FillRect(const TRect& R) {
 void TQImageCanvas::Plot(int32_t X, int32_t Y) {
     if (X < 0 || Y < 0 || X >= Image.width() || Y >= Image.height()) return;
     QRgb& p = reinterpret_cast<QRgb*>(Image.scanLine(Y))[X];
-    p = PenMode == TPenMode::Xor ? (p ^ (Pen & 0x00FFFFFFu)) : Pen;
+    p = Painted(p);
+}
+
+QRgb TQImageCanvas::Painted(QRgb Pixel) const {
+    return PenMode == TPenMode::Xor ? (Pixel ^ (Pen & 0x00FFFFFFu)) : Pen;
 }
 
 void TQImageCanvas::LineTo(int32_t X, int32_t Y) {
@@ -121,19 +125,17 @@ void TQImageCanvas::StraightLine(TPoint From, bool Horizontal, int64_t Length) {
     const auto to = static_cast<int32_t>(std::min<int64_t>(hi, limit));
     const int32_t across = Horizontal ? From.Y : From.X;
     if (from >= to || across < 0 || across >= (Horizontal ? Image.height() : Image.width())) return;
-    const QRgb xorBits = Pen & 0x00FFFFFFu;
-    const auto put = [&](QRgb& Pixel) {
-        Pixel = PenMode == TPenMode::Xor ? (Pixel ^ xorBits) : Pen;
-    };
     if (Horizontal) {
         auto* row = reinterpret_cast<QRgb*>(Image.scanLine(across));
         for (int32_t x = from; x < to; ++x)
-            put(row[x]);
+            row[x] = Painted(row[x]);
     } else {
         uchar* bits = Image.bits();
         const qsizetype stride = Image.bytesPerLine();
-        for (int32_t y = from; y < to; ++y)
-            put(reinterpret_cast<QRgb*>(bits + y * stride)[across]);
+        for (int32_t y = from; y < to; ++y) {
+            QRgb& pixel = reinterpret_cast<QRgb*>(bits + y * stride)[across];
+            pixel = Painted(pixel);
+        }
     }
 }
 

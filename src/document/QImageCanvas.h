@@ -29,6 +29,8 @@ public:
 private:
     void Line(TPoint From, TPoint To);
     void Plot(int32_t X, int32_t Y);
+    // A pixel after the pen has passed over it: the pen's colour, or XOR with it.
+    QRgb Painted(QRgb Pixel) const;
     void StraightLine(TPoint From, bool Horizontal, int64_t Length);
     void FillSpan(int32_t Y, int32_t X0, int32_t X1, QRgb Color);
 
