@@ -1,3 +1,4 @@
+#include "ModalDriver.h"
 #include "app/UVer.h"
 #include "document/UiFont.h"
 #include <QApplication>
@@ -6,7 +7,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -58,12 +58,10 @@ struct TSeenBox {
 TEST(AboutBox, ShowAboutBoxRunsTheBoxModallyUntilOkAndFreesIt) {
     QWidget owner;
     TSeenBox seen;
-    QTimer::singleShot(0, [&] {
-        auto* box = owner.findChild<TForm4*>();
-        if (box == nullptr) return; // the test fails below rather than hang
-        seen = {true, QApplication::activeModalWidget() == box && box->isVisible(),
-                box->windowTitle(), box->parentWidget()};
-        box->BitBtn1->click();
+    TModalDriver<TForm4> user([&](TForm4& Box) {
+        seen = {true, QApplication::activeModalWidget() == &Box && Box.isVisible(),
+                Box.windowTitle(), Box.parentWidget()};
+        Box.BitBtn1->click();
     });
     ShowAboutBox(&owner);
     ASSERT_TRUE(seen.Seen);
@@ -75,7 +73,7 @@ TEST(AboutBox, ShowAboutBoxRunsTheBoxModallyUntilOkAndFreesIt) {
 
 TEST(AboutBox, OkAcceptsTheBox) {
     TForm4 box(nullptr);
-    QTimer::singleShot(0, &box, [&box] { box.BitBtn1->click(); });
+    TModalDriver<TForm4> user([](TForm4& Box) { Box.BitBtn1->click(); });
     EXPECT_EQ(box.exec(), QDialog::Accepted);
     EXPECT_FALSE(box.isVisible());
 }

@@ -4,9 +4,10 @@
 #include "app/Application.h"
 #include "audio/Errors.h"
 #include "document/ErrorBarrier.h"
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -35,14 +36,6 @@ public:
 private:
     TCommand& Command;
 };
-
-bool WaitUntil(const std::function<bool()>& Done, int TimeoutMs = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!Done() && clock.elapsed() < TimeoutMs)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return Done();
-}
 
 struct TRoute {
     const char* What;
@@ -86,7 +79,8 @@ TEST(ErrorLoop, AnErrorInAHandlerShowsItsMessageAndTheNextEventStillRuns) {
         EXPECT_EQ(watcher.Shown[0].Buttons, QMessageBox::Ok);
 
         route.Trigger(command, receiver, button);
-        EXPECT_TRUE(WaitUntil([&] { return command.Runs == 2; }));
+        EXPECT_TRUE(WaitUntil([&] { return command.Runs == 2; }, std::chrono::seconds(5),
+                              ProcessingEvents));
         QApplication::processEvents();
         EXPECT_EQ(watcher.Shown.size(), 1u);
     }

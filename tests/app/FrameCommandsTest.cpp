@@ -2,6 +2,7 @@
 // the document's command state record, the edit buttons reaching the document's commands, the
 // commands after which the frame refreshes itself, and nothing done without a document. Real
 // windows on the offscreen platform, a real WAV file, a test device for the sound.
+#include "ModalDriver.h"
 #include "SoundDocument.h"
 #include "TestWaveOut.h"
 #include "WavFixture.h"
@@ -12,12 +13,10 @@
 #include "edit/EditTexts.h"
 #include "edit/UClip.h"
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QMdiSubWindow>
-#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <array>
@@ -35,20 +34,12 @@ namespace {
 // class of each.
 class TDialogCanceller {
 public:
-    TDialogCanceller() {
-        QObject::connect(&Timer, &QTimer::timeout, [this] { Cancel(); });
-        Timer.start(5);
-    }
     std::vector<std::string> Shown;
 
 private:
-    void Cancel() {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr || !dialog->isVisible()) return;
-        Shown.emplace_back(dialog->metaObject()->className());
-        dialog->reject();
-    }
-    QTimer Timer;
+    TModalDriver<QDialog> Driver{
+        [this](QDialog& Dialog) { Shown.emplace_back(Dialog.metaObject()->className()); },
+        TModalDriver<QDialog>::TTimes::Every};
 };
 
 bool IsEnabled(const QObject* Control) {

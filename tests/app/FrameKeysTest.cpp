@@ -4,6 +4,7 @@
 // dialogs, and the document windows' own close key kept. Real windows on the offscreen
 // platform, keys pressed as a user does, a real WAV file, a test device for the sound.
 #include "FileDialogAnswers.h"
+#include "ModalDriver.h"
 #include "SoundDocument.h"
 #include "TestWaveOut.h"
 #include "WavFixture.h"
@@ -26,7 +27,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -361,24 +361,17 @@ TEST_F(FrameKeys, SpaceStaysWithTheScaleBoxAndWithDialogs) {
 
     // In the About box, Space presses the focused OK button.
     bool okClicked = false;
-    int tries = 0;
-    QTimer press;
-    QObject::connect(&press, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<TForm4*>(QApplication::activeModalWidget());
-        if (box == nullptr) return;
-        if (++tries > 200) {
-            box->reject(); // never left waiting
-            return;
-        }
+    TModalDriver<TForm4> press([&](TForm4& Box) {
         // The offscreen platform has no window manager to activate the box.
-        if (QApplication::activeWindow() != box) box->activateWindow();
-        if (QApplication::focusWidget() != box->BitBtn1) return;
-        QObject::connect(box->BitBtn1, &QPushButton::clicked, [&] { okClicked = true; });
-        QTest::keyClick(box->BitBtn1, Qt::Key_Space);
+        const bool focused = QTest::qWaitFor([&] {
+            if (QApplication::activeWindow() != &Box) Box.activateWindow();
+            return QApplication::focusWidget() == Box.BitBtn1;
+        });
+        if (!focused) return;
+        QObject::connect(Box.BitBtn1, &QPushButton::clicked, [&] { okClicked = true; });
+        QTest::keyClick(Box.BitBtn1, Qt::Key_Space);
     });
-    press.start(5);
     Form.About1->trigger();
-    press.stop();
     EXPECT_TRUE(okClicked);
     EXPECT_EQ(played.count(), 0);
     EXPECT_FALSE(document->Playing);

@@ -1,3 +1,4 @@
+#include "ModalDriver.h"
 #include "app/Application.h"
 #include "app/UVer.h"
 #include "app/main.h"
@@ -14,7 +15,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -166,15 +166,11 @@ TEST(Frame, AboutShowsTheVersionBoxAndFreesIt) {
     TForm1 form;
     form.show();
     QString shownTitle;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<TForm4*>(QApplication::activeModalWidget());
-        if (box == nullptr || !box->isVisible()) return;
-        shownTitle = box->windowTitle();
-        EXPECT_EQ(box->parent(), &form);
-        box->BitBtn1->click();
+    TModalDriver<TForm4> answer([&](TForm4& Box) {
+        shownTitle = Box.windowTitle();
+        EXPECT_EQ(Box.parent(), &form);
+        Box.BitBtn1->click();
     });
-    answer.start(5);
     form.About1->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(shownTitle, QStringLiteral("バージョン情報"));

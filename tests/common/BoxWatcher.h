@@ -2,12 +2,12 @@
 // Closes the modal message boxes that code under test shows, as a user would with the OK
 // button or with the buttons queued in Answers, and records what each one showed. Works
 // inside the boxes' own event loops.
+#include "GuiWaiting.h"
+#include "ModalDriver.h"
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QThread>
-#include <QTimer>
+#include <chrono>
 #include <deque>
 #include <vector>
 
@@ -17,22 +17,15 @@ struct TShownBox {
     QMessageBox::Icon Icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons Buttons;
     bool OnGuiThread = false;
+    QString Detail; // the box's detail text
 };
 
 class TBoxWatcher {
 public:
-    TBoxWatcher() {
-        QObject::connect(&Timer, &QTimer::timeout, [this] { CloseModalBox(); });
-        Timer.start(5);
-    }
-
     // Runs the event loop until Count boxes have been closed or the time is up.
     bool WaitFor(size_t Count, int TimeoutMs = 5000) {
-        QElapsedTimer clock;
-        clock.start();
-        while (Shown.size() < Count && clock.elapsed() < TimeoutMs)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        return Shown.size() >= Count;
+        return WaitUntil([&] { return Shown.size() >= Count; },
+                         std::chrono::milliseconds(TimeoutMs), ProcessingEvents);
     }
 
     std::vector<TShownBox> Shown;
@@ -41,23 +34,20 @@ public:
     std::deque<QMessageBox::StandardButton> Answers;
 
 private:
-    void CloseModalBox() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || !box->isVisible()) return;
-        Shown.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
-                         box->thread() == QApplication::instance()->thread()});
+    void Close(QMessageBox& Box) {
+        Shown.push_back({Box.windowTitle(), Box.text(), Box.icon(), Box.standardButtons(),
+                         Box.thread() == QApplication::instance()->thread(), Box.detailedText()});
         QMessageBox::StandardButton answer = QMessageBox::Ok;
         if (!Answers.empty()) {
             answer = Answers.front();
             Answers.pop_front();
         }
-        if (QAbstractButton* button = box->button(answer))
+        if (QAbstractButton* button = Box.button(answer))
             button->click();
-        else if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+        else if (QAbstractButton* ok = Box.button(QMessageBox::Ok))
             ok->click();
-        else
-            box->reject();
     }
 
-    QTimer Timer;
+    TModalDriver<QMessageBox> Driver{[this](QMessageBox& Box) { Close(Box); },
+                                     TModalDriver<QMessageBox>::TTimes::Every};
 };

@@ -2,12 +2,12 @@
 // Documents over real WAV files for the edit command tests: sources of recognisable 8-bit
 // mono samples at 11,025 Hz, so that a track's sound is its sources' bytes, the clip layout
 // of a track as short texts, and the mix of a whole document.
+#include "SettingsScope.h"
 #include "TestWaveOut.h"
 #include "WavFixture.h"
 #include "audio/Grov.h"
 #include "audio/UOnsetu.h"
 #include "document/UEditForm.h"
-#include "document/UOption.h"
 #include "edit/UClip.h"
 #include <algorithm>
 #include <cmath>
@@ -76,14 +76,10 @@ inline Bytes MixAll(TEditForm& Doc) {
 // sources whose samples the test knows.
 class TDocuments : public testing::Test {
 protected:
-    void SetUp() override {
-        SetSettingsFilePathForTests(QString::fromStdString(Dir.Path("sorvane.ini")));
-        Clipboard->Clear();
-    }
+    void SetUp() override { Clipboard->Clear(); }
     void TearDown() override {
         Docs.clear();
         Clipboard->Clear();
-        SetSettingsFilePathForTests({});
     }
 
     TEditForm& NewDocument() {
@@ -119,6 +115,7 @@ protected:
     }
 
     testwav::TempDir Dir;
+    TSettingsScope Settings{Dir};
     std::vector<std::unique_ptr<TEditForm>> Docs;
     std::map<std::string, Bytes> Samples;
     uint32_t Seeds = 0;

@@ -2,12 +2,12 @@
 // overview, the lanes and the headers is shown as a 2 x 2 block of exactly its colour, so the
 // pictures stay sharp and line up with each other and with the play line, whose arithmetic
 // stays in logical pixels.
+#include "SettingsScope.h"
 #include "TestWaveOut.h"
 #include "WavFixture.h"
 #include "audio/UOnsetu.h"
 #include "document/ImageView.h"
 #include "document/UEditForm.h"
-#include "document/UOption.h"
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
@@ -37,7 +37,7 @@ int BlocksDiffering(const QImage& Shot, const TEditForm& Doc, TImageView& View) 
 
 TEST(HiDpi, TheViewIsShownInSharpBlocksThatLineUpWithThePlayLine) {
     testwav::TempDir dir;
-    SetSettingsFilePathForTests(QString::fromStdString(dir.Path("sorvane.ini")));
+    const TSettingsScope settings(dir);
     TEditForm doc(nullptr, std::make_unique<TTestWaveOut>());
     doc.show();
     doc.resize(500, 400);
@@ -68,7 +68,6 @@ TEST(HiDpi, TheViewIsShownInSharpBlocksThatLineUpWithThePlayLine) {
         EXPECT_NE(shot.pixel(2 * line.x() - 1, y), Aqua);
         EXPECT_NE(shot.pixel(2 * line.x() + 2, y), Aqua);
     }
-    SetSettingsFilePathForTests({});
 }
 
 } // namespace

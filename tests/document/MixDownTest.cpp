@@ -1,10 +1,10 @@
 // The mixdown of a document's tracks over real WAV files: pre-fill, track selection, the
 // result, and sums that saturate instead of wrapping.
+#include "SettingsScope.h"
 #include "TestWaveOut.h"
 #include "WavFixture.h"
 #include "audio/UOnsetu.h"
 #include "document/UEditForm.h"
-#include "document/UOption.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -14,13 +14,9 @@ namespace {
 class MixDown : public testing::Test {
 protected:
     void SetUp() override {
-        SetSettingsFilePathForTests(QString::fromStdString(Dir.Path("sorvane.ini")));
         Doc = std::make_unique<TEditForm>(nullptr, std::make_unique<TTestWaveOut>());
     }
-    void TearDown() override {
-        Doc.reset();
-        SetSettingsFilePathForTests({});
-    }
+    void TearDown() override { Doc.reset(); }
 
     // A constant-valued source on track Track, in the document's format.
     void Lay(int Track, const testwav::Bytes& Samples, uint16_t Bits, uint32_t Rate = 11025) {
@@ -44,6 +40,7 @@ protected:
     }
 
     testwav::TempDir Dir;
+    TSettingsScope Settings{Dir};
     int Files = 0; // sources are found by name: every file gets a new one
     std::unique_ptr<TEditForm> Doc;
 };

@@ -2,14 +2,12 @@
 // (offscreen): snapping to the grid, selections on the overview and in a lane, volume and
 // balance drags with their feedback line, header and corner clicks, the context menu, presses
 // during playback, presses below the last track and edge scrolling.
-#include "TestWaveOut.h"
-#include "WavFixture.h"
+#include "ShownDocument.h"
 #include "audio/Grov.h"
 #include "audio/UOnsetu.h"
 #include "document/ImageView.h"
 #include "document/QImageCanvas.h"
 #include "document/UEditForm.h"
-#include "document/UOption.h"
 #include "output/LowLVPCM.h"
 #include <QApplication>
 #include <QLabel>
@@ -27,26 +25,8 @@ namespace {
 
 constexpr QRgb Black = 0xFF000000;
 
-class Mouse : public testing::Test {
+class Mouse : public TShownDocument {
 protected:
-    void SetUp() override {
-        SetSettingsFilePathForTests(QString::fromStdString(Dir.Path("sorvane.ini")));
-        auto device = std::make_unique<TTestWaveOut>();
-        Device = device.get();
-        Doc = std::make_unique<TEditForm>(nullptr, std::move(device));
-        Doc->show();
-        // The design size: a track area of 637 × 347.
-        Doc->resize(694, Doc->height() + 347 - Doc->Image4->height());
-        QApplication::processEvents();
-        ASSERT_EQ(Doc->Image4->size(), QSize(637, 347));
-        ASSERT_EQ(Doc->Image3->size(), QSize(653, 100));
-    }
-    void TearDown() override {
-        Doc->PopupMenu1->hide();
-        Doc.reset();
-        SetSettingsFilePathForTests({});
-    }
-
     // Seconds of 11,025 Hz 8-bit mono sound on track Track.
     void Lay(int Track, Extended Seconds) {
         testwav::Bytes samples;
@@ -112,11 +92,6 @@ protected:
     }
     static Extended Grid(Extended Seconds) { return QuantizeSec(Seconds); }
     bool OutputOpen() const { return Doc->LowLVPCM1->lhWaveOut() != 0; }
-
-    testwav::TempDir Dir;
-    int Files = 0; // sources are found by name: every file gets a new one
-    TTestWaveOut* Device = nullptr;
-    std::unique_ptr<TEditForm> Doc;
 };
 
 TEST_F(Mouse, EveryTimeFromTheMouseSnapsToTheGrid) {

@@ -3,6 +3,7 @@
 // and documents with no samples or only silence. Real WAV files, real windows offscreen.
 #include "BoxWatcher.h"
 #include "FileDialogAnswers.h"
+#include "SettingsScope.h"
 #include "TestWaveOut.h"
 #include "WavFixture.h"
 #include "audio/UOnsetu.h"
@@ -10,7 +11,6 @@
 #include "audio/WaveStreem.h"
 #include "document/DocumentTexts.h"
 #include "document/UEditForm.h"
-#include "document/UOption.h"
 #include <QFileDialog>
 #include <algorithm>
 #include <array>
@@ -164,14 +164,8 @@ Bytes LoudAndQuiet(uint16_t Channels, uint16_t Bits, uint32_t Rate, uint32_t Fra
 
 class SaveMix : public testing::Test {
 protected:
-    void SetUp() override {
-        SetSettingsFilePathForTests(QString::fromStdString(Settings.Path("sorvane.ini")));
-        SourcesAtStart = SourceList->Count();
-    }
-    void TearDown() override {
-        FreeSources();
-        SetSettingsFilePathForTests({});
-    }
+    void SetUp() override { SourcesAtStart = SourceList->Count(); }
+    void TearDown() override { FreeSources(); }
 
     // Frees the sources opened since the test began; the documents reading them must be gone.
     // Sources are found by name, so a file written again under a name must be opened afresh.
@@ -192,7 +186,8 @@ protected:
         return document;
     }
 
-    testwav::TempDir Settings;
+    testwav::TempDir SettingsDir;
+    TSettingsScope Settings{SettingsDir};
     testwav::TempDir Dir;
     size_t SourcesAtStart = 0;
 };

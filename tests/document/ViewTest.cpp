@@ -1,12 +1,10 @@
 // The waveform view of a document over real WAV files, drawn into its images on the offscreen
 // platform: overview, ruler, headers, grid lines, the face colour past the end, scrolling,
 // the selection shape, the scroll ranges and the scale.
-#include "TestWaveOut.h"
-#include "WavFixture.h"
+#include "ShownDocument.h"
 #include "audio/UOnsetu.h"
 #include "document/ImageView.h"
 #include "document/UEditForm.h"
-#include "document/UOption.h"
 #include "document/ViewGeometry.h"
 #include <QApplication>
 #include <QPalette>
@@ -25,26 +23,8 @@ constexpr QRgb Green = 0xFF008000;
 constexpr QRgb Teal = 0xFF008080;
 constexpr QRgb White = 0xFFFFFFFF;
 
-class View : public testing::Test {
+class View : public TShownDocument {
 protected:
-    void SetUp() override {
-        SetSettingsFilePathForTests(QString::fromStdString(Dir.Path("sorvane.ini")));
-        auto device = std::make_unique<TTestWaveOut>();
-        Device = device.get();
-        Doc = std::make_unique<TEditForm>(nullptr, std::move(device));
-        Doc->show();
-        // The design size: a track area of 637 × 347.
-        Doc->resize(694, Doc->height() + 347 - Doc->Image4->height());
-        QApplication::processEvents();
-        ASSERT_EQ(Doc->Image4->width(), 637);
-        ASSERT_EQ(Doc->Image4->height(), 347);
-        ASSERT_EQ(Doc->Image3->size(), QSize(653, 100)); // over the vertical scroll bar too
-    }
-    void TearDown() override {
-        Doc.reset();
-        SetSettingsFilePathForTests({});
-    }
-
     // An 11,025 Hz 8-bit mono document of these sample bytes.
     void Open(const testwav::Bytes& Samples) {
         const std::string path = Dir.Write("s" + std::to_string(++Files) + ".wav",
@@ -92,11 +72,6 @@ protected:
     const QImage& Overview() const { return Doc->Image3->Picture(); }
     const QImage& Lanes() const { return Doc->Image4->Picture(); }
     const QImage& Headers() const { return Doc->Image2->Picture(); }
-
-    testwav::TempDir Dir;
-    int Files = 0;
-    TTestWaveOut* Device = nullptr; // owned by the document's output
-    std::unique_ptr<TEditForm> Doc;
 };
 
 TEST_F(View, OverviewColumnsAreLongWhereTheSoundIsLoud) {

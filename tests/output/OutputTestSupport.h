@@ -1,5 +1,6 @@
 #pragma once
 #include "TestWaveOut.h"
+#include "WaitUntil.h"
 #include "output/LowLVPCM.h"
 
 #include <gtest/gtest.h>
@@ -13,17 +14,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-// Polls a condition that another thread makes true.
-inline bool WaitUntil(const std::function<bool()>& Condition,
-                      std::chrono::milliseconds Timeout = std::chrono::milliseconds(5000)) {
-    const auto deadline = std::chrono::steady_clock::now() + Timeout;
-    while (!Condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // Distinct, recognisable contents per block.
 inline std::vector<std::vector<uint8_t>> MakeBlocks(size_t Count, size_t Size,

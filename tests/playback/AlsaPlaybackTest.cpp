@@ -1,11 +1,12 @@
 // A document played through the real ALSA library, whose "default" PCM this program's own
 // configuration routes into a file: the bytes the sound card would have received are the
 // document's mix, as saving writes it.
+#include "PlayToEnd.h"
 #include "PlaybackTestSupport.h"
+#include "SettingsScope.h"
 #include "WavFixture.h"
 #include "audio/UWavFmt.h"
 #include "document/UEditForm.h"
-#include "document/UOption.h"
 #include "output/LowLVPCM.h"
 #include <QApplication>
 #include <chrono>
@@ -34,7 +35,7 @@ std::vector<uint8_t> ReadFile(const fs::path& Path) {
 
 TEST(AlsaPlayback, TheSoundCardReceivesTheDocumentsMixByteForByte) {
     testwav::TempDir dir;
-    SetSettingsFilePathForTests(QString::fromStdString(dir.Path("sorvane.ini")));
+    const TSettingsScope settings(dir);
     fs::remove(CaptureFile);
     std::vector<std::string> failures;
     {
@@ -59,11 +60,7 @@ TEST(AlsaPlayback, TheSoundCardReceivesTheDocumentsMixByteForByte) {
         doc.PlayCommand(0);
         ASSERT_FALSE(refused);
         // The timer notices the end once ALSA has played everything.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (doc.Playing && std::chrono::steady_clock::now() < deadline) {
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        PlayToEnd(doc, std::chrono::seconds(30));
         ASSERT_FALSE(doc.Playing);
         EXPECT_EQ(doc.LowLVPCM1->lhWaveOut(), 0);
 
@@ -74,7 +71,6 @@ TEST(AlsaPlayback, TheSoundCardReceivesTheDocumentsMixByteForByte) {
         EXPECT_TRUE(captured == mix) << "the played bytes differ from the mix";
     }
     EXPECT_TRUE(failures.empty());
-    SetSettingsFilePathForTests({});
 }
 
 } // namespace

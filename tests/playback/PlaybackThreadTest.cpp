@@ -2,10 +2,10 @@
 // real time while the GUI thread scrolls, redraws the overview (which mixes the same tracks
 // into buffers of its own) and reads the cursor for the status bar and the play line.
 #include "PlaybackTestSupport.h"
+#include "SettingsScope.h"
 #include "TestWaveOut.h"
 #include "WavFixture.h"
 #include "document/UEditForm.h"
-#include "document/UOption.h"
 #include "output/LowLVPCM.h"
 #include <QApplication>
 #include <QScrollBar>
@@ -22,7 +22,7 @@ namespace {
 
 TEST(PlaybackThreads, TheGuiDrawsAndReadsTheCursorWhileTheWorkerMixes) {
     testwav::TempDir dir;
-    SetSettingsFilePathForTests(QString::fromStdString(dir.Path("sorvane.ini")));
+    const TSettingsScope settings(dir);
     auto owned = std::make_unique<TTestWaveOut>(TTestWaveOut::TPacing::RealTime);
     TTestWaveOut& device = *owned;
     // Not shown: the GUI thread draws into the view's images itself below, and the toolkit's
@@ -72,7 +72,6 @@ TEST(PlaybackThreads, TheGuiDrawsAndReadsTheCursorWhileTheWorkerMixes) {
     const std::vector<uint8_t> played = device.Played();
     ASSERT_EQ(played.size(), expected.size());
     EXPECT_TRUE(played == expected) << "what played differs from the mix";
-    SetSettingsFilePathForTests({});
 }
 
 } // namespace

@@ -3,14 +3,15 @@
 // whose only output is a null sink, and the sink's monitor is recorded. The recording must
 // hold the document's mix, whole and sample for sample, with nothing around it.
 #include "DelayStats.h"
+#include "PlayToEnd.h"
 #include "PlaybackTestSupport.h"
+#include "SettingsScope.h"
 #include "SoundServer.h"
 #include "WavFixture.h"
 #include "audio/Grov.h"
 #include "audio/UOnsetu.h"
 #include "audio/UWavFmt.h"
 #include "document/UEditForm.h"
-#include "document/UOption.h"
 #include "output/AlsaWaveOut.h"
 #include "output/LowLVPCM.h"
 #include <QApplication>
@@ -241,7 +242,7 @@ TEST(SoundServerPlayback, TheSinkPlaysTheDocumentsMixWholeWithoutAGap) {
         << why;
 
     testwav::TempDir dir;
-    SetSettingsFilePathForTests(QString::fromStdString(dir.Path("sorvane.ini")));
+    const TSettingsScope settings(dir);
     std::vector<std::string> failures;
     std::vector<int16_t> mix;
     TClock::time_point playAt;
@@ -274,11 +275,7 @@ TEST(SoundServerPlayback, TheSinkPlaysTheDocumentsMixWholeWithoutAGap) {
         doc.PlayCommand(0);
         playReturned = TClock::now();
         ASSERT_FALSE(refused) << "the server's PCM refused to open";
-        const auto deadline = TClock::now() + std::chrono::seconds(20);
-        while (doc.Playing && TClock::now() < deadline) {
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        PlayToEnd(doc, std::chrono::seconds(20));
         ASSERT_FALSE(doc.Playing);
 
         const std::vector<uint8_t> bytes = SavedMix(doc, dir.Path("mix.wav"));
@@ -288,7 +285,6 @@ TEST(SoundServerPlayback, TheSinkPlaysTheDocumentsMixWholeWithoutAGap) {
         alsaFailures = timed.Device().Failures();
         refills = timed.Refilled();
     }
-    SetSettingsFilePathForTests({});
     EXPECT_TRUE(failures.empty()) << failures.front();
     for (const TAlsaFailure& failure : alsaFailures)
         ADD_FAILURE() << failure.Line();
