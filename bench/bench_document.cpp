@@ -1,19 +1,20 @@
 // Saving a document's mix: eight tracks of 60 s at 44,100 Hz 16-bit stereo, one file each,
 // side by side with sox mixing the same files and with cat reading them; the resident memory
 // while saving 60 s and 600 s documents; the view of such a document in a 1,920 x 1,080
-// window (a full redraw, a 10-pixel scroll); and the sound worker's refills while the GUI
-// thread scrolls during playback.
+// window (a full redraw, a 10-pixel scroll); the sound worker's refills while the GUI thread
+// scrolls during playback; and reading the settings file.
 #include "DelayStats.h"
 #include "TestWaveOut.h"
 #include "WavFixture.h"
 #include "audio/UOnsetu.h"
 #include "audio/UWavFmt.h"
+#include "document/SettingsFile.h"
 #include "document/UEditForm.h"
-#include "document/UOption.h"
 #include "edit/CoreUnits.h"
 #include "output/LowLVPCM.h"
 #include <QApplication>
 #include <QScrollBar>
+#include <QStringEncoder>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -304,6 +305,34 @@ void RefillWhileScrolling(benchmark::State& state) {
     state.counters["scrolls"] = double(scrolls);
 }
 BENCHMARK(RefillWhileScrolling)->Arg(60)->Unit(benchmark::kSecond)->Iterations(1);
+
+// A new document reading the settings file: the program's keys at the end of a section of
+// Lines keys of the user's. About 80,000 lines make a file just under the 4 MiB the program
+// reads; 200,000 lines (10 MB) are refused.
+void ReadSettings(benchmark::State& state) {
+    const auto lines = static_cast<int>(state.range(0));
+    const testwav::TempDir dir;
+    const std::string path = dir.Path("sorvane.ini");
+    QString text = QStringLiteral("[編集]\r\n");
+    for (int i = 0; i < lines; ++i)
+        text += QStringLiteral("key%1=%2\r\n").arg(i).arg(QString(40, u'v'));
+    text += QStringLiteral("トラック=3\r\n[再生]\r\nバッファ数=4\r\n");
+    QStringEncoder sjis("Shift_JIS");
+    const QByteArray bytes = sjis(text);
+    testwav::WriteFile(path, testwav::Bytes(bytes.begin(), bytes.end()));
+    const QString saved = SettingsFilePath();
+    SetSettingsFilePathForTests(QString::fromStdString(path));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SettingsForNewDocument());
+    SetSettingsFilePathForTests(saved);
+    state.counters["file_bytes"] = double(bytes.size());
+}
+BENCHMARK(ReadSettings)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Arg(80000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -70,25 +70,34 @@ bool IsRealPattern(const std::string& t) {
 }
 } // namespace
 
-Extended ParseRecordReal(const std::string& Text) {
-    if (!IsRealPattern(Text)) throw EConvertError::NotAFloat(Text);
+std::optional<Extended> TryParseRecordReal(const std::string& Text) {
+    if (!IsRealPattern(Text)) return std::nullopt;
     const bool negative = Text[0] == '-';
     const size_t from = (Text[0] == '-' || Text[0] == '+') ? 1 : 0;
     Extended value = 0;
     const auto res = std::from_chars(Text.data() + from, Text.data() + Text.size(), value);
-    if (res.ec != std::errc() || res.ptr != Text.data() + Text.size())
-        throw EConvertError::NotAFloat(Text);
+    if (res.ec != std::errc() || res.ptr != Text.data() + Text.size()) return std::nullopt;
     return negative ? -value : value;
 }
 
-int64_t ParseRecordInt(const std::string& Text) {
+std::optional<int64_t> TryParseRecordInt(const std::string& Text) {
     size_t from = 0;
     if (!Text.empty() && (Text[0] == '-' || Text[0] == '+')) from = 1;
-    if (from == Text.size()) throw EConvertError::NotAnInteger(Text);
+    if (from == Text.size()) return std::nullopt;
     for (size_t i = from; i < Text.size(); ++i)
-        if (!IsDigit(Text[i])) throw EConvertError::NotAnInteger(Text);
+        if (!IsDigit(Text[i])) return std::nullopt;
     int64_t value = 0;
     const auto res = std::from_chars(Text.data() + from, Text.data() + Text.size(), value);
-    if (res.ec != std::errc()) throw EConvertError::NotAnInteger(Text);
+    if (res.ec != std::errc()) return std::nullopt;
     return Text[0] == '-' ? -value : value;
+}
+
+Extended ParseRecordReal(const std::string& Text) {
+    if (const std::optional<Extended> value = TryParseRecordReal(Text)) return *value;
+    throw EConvertError::NotAFloat(Text);
+}
+
+int64_t ParseRecordInt(const std::string& Text) {
+    if (const std::optional<int64_t> value = TryParseRecordInt(Text)) return *value;
+    throw EConvertError::NotAnInteger(Text);
 }

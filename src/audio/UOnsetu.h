@@ -5,6 +5,7 @@
 #include "audio/UWavFmt.h"
 #include "audio/WaveStreem.h"
 #include <cstdint>
+#include <optional>
 #include <string>
 
 constexpr uint32_t ScratchBufferSize = 1764000;
@@ -67,7 +68,10 @@ public:
 // Real numbers of records: at most 15 significant digits, "." as the point, fixed notation
 // (exponent notation below 0.00001).
 std::string FormatRecordReal(Extended x);
-// Parses an optional sign, digits, an optional fraction and exponent; throws EConvertError.
+// Parses an optional sign, digits, an optional fraction and exponent; nothing for other text.
+std::optional<Extended> TryParseRecordReal(const std::string& Text);
+// Parses an optional sign and decimal digits that fit 64 bits; nothing for other text.
+std::optional<int64_t> TryParseRecordInt(const std::string& Text);
+// The same where a record must hold a number: throw EConvertError for other text.
 Extended ParseRecordReal(const std::string& Text);
-// Parses an optional sign and decimal digits; throws EConvertError.
 int64_t ParseRecordInt(const std::string& Text);

@@ -1,5 +1,5 @@
 #pragma once
-// A document's settings. Six of them are also kept in the settings file (UOption).
+// A document's settings. Six of them are also kept in the settings file (SettingsFile.h).
 #include "audio/Extended.h"
 #include "audio/UWavFmt.h"
 #include <cstdint>
@@ -17,6 +17,14 @@ struct DocumentSettings {
     uint16_t OutBufferCount = 16;   // in the file
 };
 
-// The range of OutBufferSize a document accepts: at most its block buffer holds.
+// The ranges the options dialog offers; what the settings file holds is brought into them too.
+constexpr int32_t MinTrackCount = 1;
+constexpr int32_t MaxTrackCount = 255;
+constexpr int32_t MinIntroLength = 1; // whole seconds in the dialog
+constexpr int32_t MaxIntroLength = 20;
+// At most what a document's block buffer holds.
 constexpr int32_t MinOutBufferSize = 500;
 constexpr int32_t MaxOutBufferSize = 44100;
+// The output takes 1 to 1023 buffers; with one, the sound breaks up while it is refilled.
+constexpr int32_t MinOutBufferCount = 2;
+constexpr int32_t MaxOutBufferCount = 128;

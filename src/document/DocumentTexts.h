@@ -59,6 +59,16 @@ inline const QString SettingsScrollKey = QStringLiteral("スクロール");
 // A settings file that could not be written; %1 is its path.
 inline const QString SettingsWriteFailed =
     QStringLiteral("設定ファイル %1 に書き込めませんでした。");
+// A settings file too large to be one of ours, which is neither read nor written; %1 is its
+// path.
+inline const QString SettingsFileTooLarge =
+    QStringLiteral("設定ファイル %1 は大きすぎるため、読み込みませんでした。");
+
+// The steps of reading and writing a file, named in the reason of a failure.
+inline const QString FileReadStep = QStringLiteral("読み込み");
+inline const QString FileCreateStep = QStringLiteral("作成");
+inline const QString FileWriteStep = QStringLiteral("書き込み");
+inline const QString FileReplaceStep = QStringLiteral("置き換え");
 
 // The OK and Cancel buttons of the dialogs.
 inline const QString DialogOkCaption = QStringLiteral("OK");

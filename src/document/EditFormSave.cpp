@@ -4,6 +4,7 @@
 #include "audio/UOnsetu.h"
 #include "audio/WaveStreem.h"
 #include "document/DocumentTexts.h"
+#include "document/FileError.h"
 #include "document/UEditForm.h"
 #include "document/UKeika.h"
 #include <QApplication>
@@ -33,6 +34,21 @@ bool IsOpenAsSource(const std::string& Name) {
 bool WriteAll(QSaveFile& File, const uint8_t* Data, qint64 Count) {
     return File.write(reinterpret_cast<const char*>(Data), Count) == Count;
 }
+
+// Keeps the reason of a failed write when the file, which knows it, goes.
+class TWriteFailureKeeper {
+public:
+    TWriteFailureKeeper(const QSaveFile& Saving, QString& Into) : File(Saving), Reason(Into) {}
+    ~TWriteFailureKeeper() {
+        if (File.error() != QFileDevice::NoError) Reason = WriteFailureReason(File);
+    }
+    TWriteFailureKeeper(const TWriteFailureKeeper&) = delete;
+    TWriteFailureKeeper& operator=(const TWriteFailureKeeper&) = delete;
+
+private:
+    const QSaveFile& File;
+    QString& Reason;
+};
 
 } // namespace
 
@@ -72,8 +88,10 @@ bool TEditForm::SaveToFile(const std::string& Name) {
 }
 
 TEditForm::TSaveResult TEditForm::WriteMix(const std::string& Name) {
+    SaveFailure.clear();
     if (Name.empty() || IsOpenAsSource(Name)) return TSaveResult::Failed;
     QSaveFile file(QString::fromStdString(Name));
+    const TWriteFailureKeeper keeper(file, SaveFailure);
     if (!file.open(QIODevice::WriteOnly)) return TSaveResult::Failed;
     TKeikaForm progress(this);
     // One pass of the event loop, without the user's input, so that the window system maps
@@ -119,10 +137,14 @@ TEditForm::TSaveResult TEditForm::WriteMix(const std::string& Name) {
 }
 
 void TEditForm::ShowSaveFailure(const std::string& Name) {
+    if (!SaveFailure.isEmpty()) LogFileFailure(QString::fromStdString(Name), SaveFailure);
     QApplication::beep();
     const QString crlf = QStringLiteral("\r\n");
-    QMessageBox::critical(this, QApplication::applicationName(),
-                          QString::fromStdString(Name) + SaveFailedLine1 + crlf + SaveFailedLine2 +
-                              crlf + SaveFailedLine3,
-                          QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(),
+                    QString::fromStdString(Name) + SaveFailedLine1 + crlf + SaveFailedLine2 + crlf +
+                        SaveFailedLine3,
+                    QMessageBox::Ok, this);
+    // The fixed text may guess wrong; the reason says what failed.
+    box.setDetailedText(SaveFailure);
+    box.exec();
 }

@@ -15,7 +15,7 @@ template <typename F> void RunShowingErrors(F&& Work) {
     try {
         std::forward<F>(Work)();
     } catch (const std::exception& e) {
-        ShowErrorMessage(QString::fromUtf8(e.what()));
+        ShowExceptionMessage(e);
     }
 }
 

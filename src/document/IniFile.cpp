@@ -1,6 +1,7 @@
 #include "document/IniFile.h"
-#include "audio/Errors.h"
 #include "audio/UOnsetu.h"
+#include "document/DocumentTexts.h"
+#include "document/FileError.h"
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -11,11 +12,6 @@
 namespace {
 
 constexpr const char* FileEncoding = "Shift_JIS";
-
-QString Decode(const QByteArray& Bytes) {
-    QStringDecoder decoder(FileEncoding);
-    return decoder.decode(Bytes);
-}
 
 QByteArray Encode(const QString& Text) {
     QStringEncoder encoder(FileEncoding);
@@ -59,25 +55,17 @@ std::optional<int32_t> ParseHex(QStringView Digits) {
 std::optional<int32_t> ParseIniInteger(const QString& Text) {
     if (Text.size() > 2 && (Text.startsWith(u"0x") || Text.startsWith(u"0X")))
         return ParseHex(QStringView(Text).mid(2));
-    try {
-        const int64_t value = ParseRecordInt(Text.toStdString());
-        if (value < std::numeric_limits<int32_t>::min() ||
-            value > std::numeric_limits<int32_t>::max())
-            return std::nullopt;
-        return static_cast<int32_t>(value);
-    } catch (const EConvertError&) {
+    const std::optional<int64_t> value = TryParseRecordInt(Text.toStdString());
+    if (!value || *value < std::numeric_limits<int32_t>::min() ||
+        *value > std::numeric_limits<int32_t>::max())
         return std::nullopt;
-    }
+    return static_cast<int32_t>(*value);
 }
 
 std::optional<Extended> ParseIniReal(const QString& Text, const QLocale& Locale) {
     QString text = Text;
     text.replace(Locale.decimalPoint(), QStringLiteral("."));
-    try {
-        return ParseRecordReal(text.toStdString());
-    } catch (const EConvertError&) {
-        return std::nullopt;
-    }
+    return TryParseRecordReal(text.toStdString());
 }
 
 QString FormatIniReal(double Value, const QLocale& Locale) {
@@ -86,38 +74,45 @@ QString FormatIniReal(double Value, const QLocale& Locale) {
 }
 
 IniFile::IniFile(const QByteArray& Bytes) {
+    QStringDecoder decoder(FileEncoding);
     qsizetype pos = 0;
     while (pos < Bytes.size()) {
         const qsizetype newLine = Bytes.indexOf('\n', pos);
         if (newLine < 0) {
-            Lines.push_back(ParseLine(Bytes.mid(pos), {}));
+            Lines.push_back(ParseLine(Bytes.mid(pos), {}, decoder));
             break;
         }
         qsizetype textEnd = newLine;
         if (textEnd > pos && Bytes[textEnd - 1] == '\r') --textEnd;
-        Lines.push_back(
-            ParseLine(Bytes.mid(pos, textEnd - pos), Bytes.mid(textEnd, newLine + 1 - textEnd)));
+        Lines.push_back(ParseLine(Bytes.mid(pos, textEnd - pos),
+                                  Bytes.mid(textEnd, newLine + 1 - textEnd), decoder));
         pos = newLine + 1;
     }
 }
 
-std::optional<IniFile> IniFile::Read(const QString& Path) {
+TIniRead IniFile::Read(const QString& Path, qint64 MaxSize) {
     QFile file(Path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return std::nullopt;
-    return IniFile(bytes);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!file.exists()) return {TIniReadStatus::Missing, {}, {}};
+        return {TIniReadStatus::Failed, {}, FileFailureReason(FileReadStep, file)};
+    }
+    if (file.size() > MaxSize) return {TIniReadStatus::TooLarge, {}, {}};
+    // One byte past the limit at most: a file that grows meanwhile, or a device without a
+    // size, is not read whole either.
+    const QByteArray bytes = file.read(MaxSize + 1);
+    if (file.error() != QFileDevice::NoError)
+        return {TIniReadStatus::Failed, {}, FileFailureReason(FileReadStep, file)};
+    if (bytes.size() > MaxSize) return {TIniReadStatus::TooLarge, {}, {}};
+    return {TIniReadStatus::Read, IniFile(bytes), {}};
 }
 
-bool IniFile::Write(const QString& Path) const {
+bool IniFile::Write(const QString& Path, QString& Reason) const {
     QSaveFile file(Path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
     const QByteArray bytes = Bytes();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    Reason = WriteFailureReason(file);
+    return false;
 }
 
 QByteArray IniFile::Bytes() const {
@@ -130,8 +125,14 @@ QByteArray IniFile::Bytes() const {
 // '[', ']' can be the second byte of a Shift_JIS character, so lines are decoded before they
 // are looked at; '=' (0x3D) never is, so its first byte is the first '=' of the text.
 IniFile::TLine IniFile::ParseLine(QByteArray Text, QByteArray Ending) {
+    QStringDecoder decoder(FileEncoding);
+    return ParseLine(std::move(Text), std::move(Ending), decoder);
+}
+
+IniFile::TLine IniFile::ParseLine(QByteArray Text, QByteArray Ending, QStringDecoder& Decoder) {
     TLine line{std::move(Text), std::move(Ending), TLineKind::Other, {}, {}};
-    const QString text = Decode(line.Text).trimmed();
+    Decoder.resetState();
+    const QString text = QString(Decoder.decode(line.Text)).trimmed();
     if (text.startsWith(u'[')) {
         const qsizetype close = text.indexOf(u']', 1);
         line.Kind = TLineKind::Section;
@@ -165,7 +166,8 @@ qsizetype IniFile::SectionEnd(qsizetype Start) const {
 std::optional<QString> IniFile::Value(const QString& Section, const QString& Key) const {
     const qsizetype start = FindSection(Section);
     if (start < 0) return std::nullopt;
-    for (qsizetype i = start + 1; i < SectionEnd(start); ++i) {
+    const qsizetype end = SectionEnd(start);
+    for (qsizetype i = start + 1; i < end; ++i) {
         const TLine& line = Lines[static_cast<size_t>(i)];
         if (line.Kind == TLineKind::Key && SameName(line.Name, Key)) return line.Value;
     }
@@ -181,7 +183,8 @@ void IniFile::SetValue(const QString& Section, const QString& Key, const QString
         return;
     }
     qsizetype lastKey = start;
-    for (qsizetype i = start + 1; i < SectionEnd(start); ++i) {
+    const qsizetype end = SectionEnd(start);
+    for (qsizetype i = start + 1; i < end; ++i) {
         TLine& line = Lines[static_cast<size_t>(i)];
         if (line.Kind != TLineKind::Key) continue;
         if (SameName(line.Name, Key)) {

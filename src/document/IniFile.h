@@ -10,9 +10,12 @@
 #include <QByteArray>
 #include <QLocale>
 #include <QString>
+#include <QStringDecoder>
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+struct TIniRead;
 
 class IniFile {
 public:
@@ -20,12 +23,13 @@ public:
     IniFile() = default;
     explicit IniFile(const QByteArray& Bytes);
 
-    // The file at Path; nothing when it is missing or cannot be read.
-    static std::optional<IniFile> Read(const QString& Path);
+    // The file at Path, read in one pass, unless it holds more than MaxSize bytes.
+    static TIniRead Read(const QString& Path, qint64 MaxSize);
 
     // Writes the bytes to a new file beside Path and renames it over Path, so that a failed
-    // write leaves any earlier file whole. False when the file could not be written.
-    bool Write(const QString& Path) const;
+    // write leaves any earlier file whole. False when the file could not be written, with the
+    // step that failed and the system's words in Reason.
+    bool Write(const QString& Path, QString& Reason) const;
 
     QByteArray Bytes() const;
 
@@ -59,6 +63,8 @@ private:
         QString Value; // of a key, trimmed
     };
 
+    // Decoder: Shift_JIS, reset before each line, so no line's bytes run into the next.
+    static TLine ParseLine(QByteArray Text, QByteArray Ending, QStringDecoder& Decoder);
     static TLine ParseLine(QByteArray Text, QByteArray Ending);
     // The index of the first section line named Section, or -1.
     qsizetype FindSection(const QString& Section) const;
@@ -70,6 +76,15 @@ private:
     QByteArray NewLineEnding() const;
 
     std::vector<TLine> Lines;
+};
+
+enum class TIniReadStatus { Read, Missing, Failed, TooLarge };
+
+// What reading a file gave: its lines, or why there are none.
+struct TIniRead {
+    TIniReadStatus Status = TIniReadStatus::Missing;
+    IniFile File;   // empty unless Read
+    QString Reason; // of Failed: the step and the system's words
 };
 
 // Integers of the file: decimal with an optional sign, or "0x"/"0X" and up to 32 bits of

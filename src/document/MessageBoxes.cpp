@@ -1,4 +1,5 @@
 #include "document/MessageBoxes.h"
+#include "document/FileError.h"
 #include <QApplication>
 #include <QMessageBox>
 #include <QMetaObject>
@@ -6,9 +7,17 @@
 #include <cstdio>
 #include <deque>
 
-void ShowErrorMessage(const QString& Message) {
-    QMessageBox::critical(QApplication::activeWindow(), QGuiApplication::applicationDisplayName(),
-                          Message, QMessageBox::Ok);
+void ShowErrorMessage(const QString& Message, const QString& Detail) {
+    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), Message,
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.setDetailedText(Detail);
+    box.exec();
+}
+
+void ShowExceptionMessage(const std::exception& Error) {
+    const auto* fileError = dynamic_cast<const EFileError*>(&Error);
+    ShowErrorMessage(QString::fromUtf8(Error.what()),
+                     fileError != nullptr ? fileError->Reason() : QString());
 }
 
 namespace {

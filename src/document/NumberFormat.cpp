@@ -1,10 +1,10 @@
 #include "document/NumberFormat.h"
-#include "audio/Errors.h"
 #include "audio/UOnsetu.h"
 #include <QLocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace {
@@ -101,13 +101,9 @@ bool ParseNumber(const QString& Text, Extended& Value) {
     text.replace(point, QStringLiteral("."));
     text.replace(locale.negativeSign(), QStringLiteral("-"));
     text.replace(locale.positiveSign(), QStringLiteral("+"));
-    try {
-        // The records' strict pattern: sign, digits, point, exponent and nothing else.
-        const Extended value = ParseRecordReal(text.toStdString());
-        if (!std::isfinite(value)) return false;
-        Value = value;
-        return true;
-    } catch (const EConvertError&) {
-        return false;
-    }
+    // The records' strict pattern: sign, digits, point, exponent and nothing else.
+    const std::optional<Extended> value = TryParseRecordReal(text.toStdString());
+    if (!value || !std::isfinite(*value)) return false;
+    Value = *value;
+    return true;
 }

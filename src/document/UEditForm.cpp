@@ -5,7 +5,8 @@
 #include "document/CommandItems.h"
 #include "document/DocumentTexts.h"
 #include "document/ErrorBarrier.h"
-#include "document/UOption.h"
+#include "document/MessageBoxes.h"
+#include "document/SettingsFile.h"
 #include "output/LowLVPCM.h"
 #include <QApplication>
 #include <QCloseEvent>
@@ -192,13 +193,15 @@ void TEditForm::FormCreate() {
     OnCommandStateChanged = nullptr;
     OnDocumentDestroyed = nullptr;
 
-    const DocumentSettings settings = SettingsForNewDocument();
+    QString refusal;
+    const DocumentSettings settings = SettingsForNewDocument(&refusal);
     SetTrackCount(settings.TrackCount);
     ShowGrid = settings.ShowGrid;
     IntroLength = settings.IntroLength;
     OutBufferSize = settings.OutBufferSize;
     OutBufferCount = settings.OutBufferCount;
     ScrollWhilePlaying = settings.ScrollWhilePlaying;
+    if (!refusal.isEmpty()) ShowWarningMessage(refusal);
 }
 
 void TEditForm::SetTrackCount(int32_t Count) {

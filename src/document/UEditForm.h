@@ -279,7 +279,9 @@ private:
     bool ChooseSaveName(std::string& Name);
     enum class TSaveResult { Saved, Failed };
     TSaveResult WriteMix(const std::string& Name);
+    // Shows the failure of the last WriteMix, its reason as the box's detail.
     void ShowSaveFailure(const std::string& Name);
+    QString SaveFailure; // the reason of the last failed WriteMix; empty when it has none
     bool Destroyed = false;
     // The overview mixes on the GUI thread while the sound worker mixes with the buffers above.
     std::vector<uint8_t> OverviewWork;

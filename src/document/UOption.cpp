@@ -1,45 +1,28 @@
 #include "document/UOption.h"
 #include "document/DialogParts.h"
 #include "document/DocumentTexts.h"
-#include "document/IniFile.h"
+#include "document/MessageBoxes.h"
 #include "document/NumberFormat.h"
+#include "document/SettingsFile.h"
 #include "document/WindowPlacement.h"
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStandardPaths>
 #include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <limits>
-#include <optional>
-#include <stdexcept>
-#include <utility>
 
 namespace {
-
-QString& PathForTests() {
-    static QString path;
-    return path;
-}
 
 constexpr QSize ClientSize(406, 257);
 constexpr int ShownDigits = 15;
 // Grid intervals and scales below this would draw a line or a pixel per sample and less.
 constexpr Extended LeastStep = 0.001L;
-constexpr int MinTracks = 1;
-constexpr int MaxTracks = 255;
-constexpr int MinIntro = 1;
-constexpr int MaxIntro = 20;
-constexpr int MinBufferCount = 0;
-constexpr int MaxBufferCount = 128;
 constexpr int RadioWidth = 97;
 constexpr int RadioHeight = 18;
 constexpr int RadioStep = 20;
@@ -134,7 +117,8 @@ TForm3::TForm3(QWidget* Parent) : QDialog(Parent) {
 
     GroupBox4 = MakeGroupBox(this, EditGroupCaption, {128, 8, 129, 178});
     Label7 = MakeLabel(GroupBox4, TrackCountCaption, {8, 23});
-    SpinEdit1 = MakeSpinEdit(GroupBox4, MinTracks, MaxTracks, {68, 19, 53, 22}, TrackCountHint);
+    SpinEdit1 =
+        MakeSpinEdit(GroupBox4, MinTrackCount, MaxTrackCount, {68, 19, 53, 22}, TrackCountHint);
     GroupBox2 = MakeGroupBox(GroupBox4, GridGroupCaption, {8, 50, 113, 110});
     Label4 = MakeLabel(GroupBox2, GridIntervalCaption, {8, 24});
     Edit2 = MakeEdit(GroupBox2, {46, 20, 44, 21}, GridIntervalHint);
@@ -146,7 +130,8 @@ TForm3::TForm3(QWidget* Parent) : QDialog(Parent) {
 
     GroupBox5 = MakeGroupBox(this, PlayGroupCaption, {264, 8, 134, 178});
     Label8 = MakeLabel(GroupBox5, IntroCaption, {8, 23});
-    SpinEdit2 = MakeSpinEdit(GroupBox5, MinIntro, MaxIntro, {60, 19, 45, 22}, IntroHint);
+    SpinEdit2 =
+        MakeSpinEdit(GroupBox5, MinIntroLength, MaxIntroLength, {60, 19, 45, 22}, IntroHint);
     MakeLabel(GroupBox5, SecondsUnit, {110, 23});
     Label10 = MakeLabel(GroupBox5, BufferSizeCaption, {8, 52});
     SpinEdit3 =
@@ -154,7 +139,7 @@ TForm3::TForm3(QWidget* Parent) : QDialog(Parent) {
     MakeLabel(GroupBox5, ByteUnit, {94, 72});
     Label11 = MakeLabel(GroupBox5, BufferCountCaption, {8, 100});
     SpinEdit4 =
-        MakeSpinEdit(GroupBox5, MinBufferCount, MaxBufferCount, {8, 116, 80, 22}, BufferHint);
+        MakeSpinEdit(GroupBox5, MinOutBufferCount, MaxOutBufferCount, {8, 116, 80, 22}, BufferHint);
 
     GroupBox3 = MakeGroupBox(this, ViewGroupCaption, {8, 190, 249, 61});
     Label5 = MakeLabel(GroupBox3, ScaleCaption, {8, 21});
@@ -233,69 +218,10 @@ void TForm3::TakeSettings() {
 }
 
 void TForm3::LoadSettings() {
-    const std::optional<IniFile> file = IniFile::Read(SettingsFilePath());
-    if (!file) return;
-    const DocumentSettings defaults;
-    const QLocale locale;
-    Settings.TrackCount =
-        file->ReadInteger(SettingsEditSection, SettingsTracksKey, defaults.TrackCount);
-    Settings.ShowGrid = file->ReadBool(SettingsEditSection, SettingsShowGridKey, defaults.ShowGrid);
-    Settings.IntroLength =
-        file->ReadFloat(SettingsPlaySection, SettingsIntroKey, defaults.IntroLength, locale);
-    Settings.OutBufferSize =
-        file->ReadInteger(SettingsPlaySection, SettingsBufferSizeKey, defaults.OutBufferSize);
-    // The count keeps the low 16 bits of what the file holds.
-    Settings.OutBufferCount = static_cast<uint16_t>(static_cast<uint32_t>(
-        file->ReadInteger(SettingsPlaySection, SettingsBufferCountKey, defaults.OutBufferCount)));
-    Settings.ScrollWhilePlaying =
-        file->ReadBool(SettingsViewSection, SettingsScrollKey, defaults.ScrollWhilePlaying);
+    const QString refusal = ReadSettingsFile(Settings);
+    if (!refusal.isEmpty()) ShowWarningMessage(refusal);
 }
 
 void TForm3::SaveSettings() {
-    const QString path = SettingsFilePath();
-    const auto cannotWrite = [&] {
-        return std::runtime_error(SettingsWriteFailed.arg(path).toStdString());
-    };
-    std::optional<IniFile> read = IniFile::Read(path);
-    // A file that is there but cannot be read would lose its other lines if written afresh.
-    if (!read && QFileInfo::exists(path)) throw cannotWrite();
-    IniFile file = read ? std::move(*read) : IniFile();
-    const QLocale locale;
-    file.WriteInteger(SettingsEditSection, SettingsTracksKey, Settings.TrackCount);
-    file.WriteBool(SettingsEditSection, SettingsShowGridKey, Settings.ShowGrid);
-    file.WriteFloat(SettingsPlaySection, SettingsIntroKey,
-                    static_cast<double>(Settings.IntroLength), locale);
-    file.WriteInteger(SettingsPlaySection, SettingsBufferSizeKey, Settings.OutBufferSize);
-    file.WriteInteger(SettingsPlaySection, SettingsBufferCountKey, Settings.OutBufferCount);
-    file.WriteBool(SettingsViewSection, SettingsScrollKey, Settings.ScrollWhilePlaying);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!file.Write(path)) throw cannotWrite();
-}
-
-DocumentSettings SettingsForNewDocument() {
-    TForm3 form;
-    form.LoadSettings();
-    DocumentSettings settings = form.Settings;
-    // The file is read without range checks, but a block must fit the document's buffer.
-    settings.OutBufferSize = std::clamp(settings.OutBufferSize, MinOutBufferSize, MaxOutBufferSize);
-    return settings;
-}
-
-QString ChooseSettingsFilePath(const QString& ExeFolder, const QString& ConfigFolder) {
-    const QDir exeFolder(ExeFolder);
-    const QFileInfo exeFolderInfo(ExeFolder);
-    if (exeFolder.exists(SettingsFileName) || (exeFolderInfo.isDir() && exeFolderInfo.isWritable()))
-        return exeFolder.filePath(SettingsFileName);
-    return QDir(ConfigFolder).filePath(SettingsFileName);
-}
-
-QString SettingsFilePath() {
-    if (!PathForTests().isEmpty()) return PathForTests();
-    return ChooseSettingsFilePath(
-        QCoreApplication::applicationDirPath(),
-        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
-}
-
-void SetSettingsFilePathForTests(const QString& Path) {
-    PathForTests() = Path;
+    WriteSettingsFile(Settings);
 }

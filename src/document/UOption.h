@@ -1,5 +1,5 @@
 #pragma once
-// The options dialog, and the settings file it reads and writes. GUI thread only.
+// The options dialog. GUI thread only.
 #include "document/DocumentSettings.h"
 #include <QDialog>
 #include <QSpinBox>
@@ -39,12 +39,10 @@ public:
     // grid interval and scale are at least 0.001, the offset within 0..interval.
     bool EditSettings(const DocumentSettings& Given);
 
-    // Reads the six settings of the file into Settings; a missing or unreadable file, or a
-    // value that is not a number, leaves the defaults. Values are taken without range checks.
+    // The settings file's six values into Settings, as ReadSettingsFile reads them; a file
+    // refused as too large is named in a warning box.
     void LoadSettings();
-    // Writes the six settings, creating the file and its sections when missing and leaving
-    // every other line of the file as it was. Throws std::runtime_error when the file cannot
-    // be written; any earlier file is then left whole.
+    // Settings into the settings file, as WriteSettingsFile writes them.
     void SaveSettings();
 
     // The output format; each group of buttons on its own panel, exclusive within it.
@@ -87,16 +85,3 @@ private:
     void ShowSettings();
     void TakeSettings();
 };
-
-// The settings a new document starts from: the defaults with the file's six values, the
-// buffer size brought into MinOutBufferSize..MaxOutBufferSize. GUI thread only.
-DocumentSettings SettingsForNewDocument();
-
-// The settings file: "sorvane.ini" in the executable's folder when that folder already holds
-// it or takes new files, otherwise in the user's configuration folder. GUI thread only.
-QString SettingsFilePath();
-// The rule of SettingsFilePath for the given executable and configuration folders.
-QString ChooseSettingsFilePath(const QString& ExeFolder, const QString& ConfigFolder);
-// Makes SettingsFilePath answer Path, so that tests leave the real file alone; an empty Path
-// restores the rule.
-void SetSettingsFilePathForTests(const QString& Path);

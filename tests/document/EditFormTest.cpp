@@ -2,16 +2,15 @@
 // tracks, close question, command state and status bar.
 #include "BoxWatcher.h"
 #include "FileDialogAnswers.h"
+#include "SettingsScope.h"
 #include "TestWaveOut.h"
 #include "WavFixture.h"
 #include "audio/UOnsetu.h"
 #include "document/UEditForm.h"
-#include "document/UOption.h"
 #include "edit/UClip.h"
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
-#include <QStringEncoder>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -19,23 +18,15 @@ namespace {
 
 class EditForm : public testing::Test {
 protected:
-    void SetUp() override {
-        SetSettingsFilePathForTests(QString::fromStdString(Dir.Path("sorvane.ini")));
-    }
-    void TearDown() override {
-        SetSettingsFilePathForTests({});
-        Clipboard->Clear();
-    }
+    void TearDown() override { Clipboard->Clear(); }
 
     std::unique_ptr<TEditForm> NewDocument() {
         return std::make_unique<TEditForm>(nullptr, std::make_unique<TTestWaveOut>());
     }
     // A settings file with this track count, in Shift_JIS as the program writes it.
     void WriteTrackCount(const char* Count) {
-        QStringEncoder sjis("Shift_JIS");
-        const QByteArray bytes = sjis(QStringLiteral("[編集]\r\nトラック=") +
-                                      QString::fromLatin1(Count) + QStringLiteral("\r\n"));
-        testwav::WriteFile(Dir.Path("sorvane.ini"), testwav::Bytes(bytes.begin(), bytes.end()));
+        Settings.Write(QStringLiteral("[編集]\r\nトラック=") + QString::fromLatin1(Count) +
+                       QStringLiteral("\r\n"));
     }
     std::string WriteWav(const std::string& Name, uint16_t Channels, uint32_t Rate, uint16_t Bits,
                          uint32_t Frames) {
@@ -53,6 +44,7 @@ protected:
     }
 
     testwav::TempDir Dir;
+    TSettingsScope Settings{Dir};
 };
 
 TEST_F(EditForm, NewDocumentWithoutSettingsFile) {
@@ -80,11 +72,12 @@ TEST_F(EditForm, NewDocumentWithoutSettingsFile) {
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Dir.Path("sorvane.ini"))));
 }
 
-TEST_F(EditForm, TrackCountComesFromTheSettingsFileAndIsAtLeastOne) {
+TEST_F(EditForm, TrackCountComesFromTheSettingsFileAndIsAtLeastOneAndAtMost255) {
     const struct {
         const char* InFile;
         int32_t Tracks;
-    } cases[] = {{"3", 3}, {"0", 1}, {"-4", 1}, {"0x10", 16}, {"many", 8}};
+    } cases[] = {{"3", 3},    {"0", 1},     {"-4", 1},    {"0x10", 16},
+                 {"many", 8}, {"255", 255}, {"256", 255}, {"300", 255}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.InFile);
         WriteTrackCount(c.InFile);

@@ -1,6 +1,16 @@
 // The options dialog, driven through its own controls as a user would.
+#include "BoxWatcher.h"
 #include "DialogTestSupport.h"
+#include "SettingsScope.h"
+#include "TestWaveOut.h"
+#include "WavFixture.h"
+#include "audio/UOnsetu.h"
+#include "document/DocumentTexts.h"
+#include "document/ErrorBarrier.h"
+#include "document/SettingsFile.h"
+#include "document/UEditForm.h"
 #include "document/UOption.h"
+#include "output/LowLVPCM.h"
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -117,7 +127,7 @@ TEST(OptionDialog, WindowAndControls) {
     } spins[] = {{form.SpinEdit1, 1, 255},
                  {form.SpinEdit2, 1, 20},
                  {form.SpinEdit3, 500, 44100},
-                 {form.SpinEdit4, 0, 128}};
+                 {form.SpinEdit4, 2, 128}};
     for (const auto& s : spins) {
         EXPECT_EQ(s.Spin->minimum(), s.Minimum);
         EXPECT_EQ(s.Spin->maximum(), s.Maximum);
@@ -141,7 +151,7 @@ TEST(OptionDialog, ShowsTheGivenSettingsAndOkTakesThemBack) {
         EXPECT_EQ(f.SpinEdit1->value(), 12);
         EXPECT_EQ(f.SpinEdit2->value(), 3); // 2.5 s shown rounded
         EXPECT_EQ(f.SpinEdit3->value(), 4096);
-        EXPECT_EQ(f.SpinEdit4->value(), 0);
+        EXPECT_EQ(f.SpinEdit4->value(), 2); // 0 brought to the least the output takes
         EXPECT_FALSE(f.CheckBox1->isChecked());
         EXPECT_FALSE(f.CheckBox2->isChecked());
         f.BitBtn1->click();
@@ -156,7 +166,7 @@ TEST(OptionDialog, ShowsTheGivenSettingsAndOkTakesThemBack) {
     EXPECT_EQ(s.SecPerPixel, 0.02L);
     EXPECT_EQ(s.IntroLength, 3);
     EXPECT_EQ(s.OutBufferSize, 4096);
-    EXPECT_EQ(s.OutBufferCount, 0); // accepted as it is
+    EXPECT_EQ(s.OutBufferCount, 2);
     EXPECT_FALSE(s.ShowGrid);
     EXPECT_FALSE(s.ScrollWhilePlaying);
 }
@@ -264,6 +274,24 @@ TEST(OptionDialog, SpinBoxesShowValuesWithinTheirRanges) {
     EXPECT_EQ(form.Settings.OutBufferCount, 128);
 }
 
+// Whatever is typed, the dialog gives no buffer size or count that the output refuses, and no
+// count of fewer than two buffers, with which the sound breaks up between blocks.
+TEST(OptionDialog, NoBufferValueTheOutputRefusesCanBeChosen) {
+    for (const char* typed : {"0", "1", "-5", "1023", "99999"}) {
+        SCOPED_TRACE(typed);
+        TForm3 form;
+        ASSERT_TRUE(RunDialog(form, Sample(), [typed](TForm3& f) {
+            SetSpinText(f.SpinEdit3, QString::fromLatin1(typed));
+            SetSpinText(f.SpinEdit4, QString::fromLatin1(typed));
+            f.BitBtn1->click();
+        }));
+        EXPECT_GE(form.Settings.OutBufferCount, 2);
+        TLowLVPCM output;
+        EXPECT_NO_THROW(output.SetNumOfBuffers(form.Settings.OutBufferCount));
+        EXPECT_NO_THROW(output.SetBufferSize(static_cast<uint32_t>(form.Settings.OutBufferSize)));
+    }
+}
+
 TEST(OptionDialog, SpinTextThatIsNoWholeNumberGivesTheMinimum) {
     // Read as OK is clicked, and as Enter in the box confirms the dialog without leaving it.
     for (const bool enter : {false, true}) {
@@ -283,7 +311,7 @@ TEST(OptionDialog, SpinTextThatIsNoWholeNumberGivesTheMinimum) {
         EXPECT_EQ(form.Settings.TrackCount, 1);
         EXPECT_EQ(form.Settings.IntroLength, 1);
         EXPECT_EQ(form.Settings.OutBufferSize, 500);
-        EXPECT_EQ(form.Settings.OutBufferCount, 0);
+        EXPECT_EQ(form.Settings.OutBufferCount, 2);
     }
     // Leaving a box shows what it will give.
     TForm3 form;
@@ -324,6 +352,52 @@ TEST(OptionDialog, GermanLocaleShowsAndReadsTheDecimalComma) {
     EXPECT_EQ(form.Settings.GridInterval, 0.5L);
     EXPECT_EQ(form.Settings.GridOffset, 0.01L);
     EXPECT_EQ(form.Settings.SecPerPixel, 0.02L);
+}
+
+} // namespace
+
+namespace {
+
+// The options command: a buffer count typed as 0 reaches the document and the settings file
+// as the least the output takes, and the document plays with it.
+TEST(OptionsCommand, WritesNoBufferCountTheOutputRefuses) {
+    testwav::TempDir dir;
+    const TSettingsScope settings(dir);
+    TEditForm doc(nullptr, std::make_unique<TTestWaveOut>());
+    doc.SetSource(FindOrOpenSource(
+        dir.Write("a.wav", testwav::Canonical(1, 11025, 8, testwav::Pattern(1, 8, 11025)))));
+    TModalDriver<TForm3> user([](TForm3& f) {
+        SetSpinText(f.SpinEdit4, "0");
+        f.BitBtn1->click();
+    });
+    doc.ApplyOptions();
+    EXPECT_EQ(doc.OutBufferCount, 2);
+    DocumentSettings written;
+    EXPECT_TRUE(ReadSettingsFile(written).isEmpty());
+    EXPECT_EQ(written.OutBufferCount, 2);
+    EXPECT_NO_THROW(doc.PlayCommand(0));
+    EXPECT_NE(doc.LowLVPCM1->lhWaveOut(), 0);
+    doc.StopPlayback();
+}
+
+// A settings file that cannot be written: the document has taken the values all the same, and
+// the error box keeps its text and shows the reason as its detail.
+TEST(OptionsCommand, ASettingsFileThatCannotBeWrittenIsReportedWithItsReason) {
+    testwav::TempDir dir;
+    testwav::WriteFile(dir.Path("plain"), {1});
+    const TSettingsScope settings(dir.Path("plain/sorvane.ini"));
+    TEditForm doc(nullptr, std::make_unique<TTestWaveOut>());
+    TModalDriver<TForm3> user([](TForm3& f) {
+        f.SpinEdit1->setValue(3);
+        f.BitBtn1->click();
+    });
+    TBoxWatcher boxes;
+    RunShowingErrors([&] { doc.ApplyOptions(); });
+    EXPECT_EQ(doc.TrackCount(), 3);
+    ASSERT_EQ(boxes.Shown.size(), 1u);
+    EXPECT_EQ(boxes.Shown[0].Text, SettingsWriteFailed.arg(QString::fromStdString(settings.Path)));
+    EXPECT_TRUE(boxes.Shown[0].Detail.startsWith(FileCreateStep + ": "))
+        << boxes.Shown[0].Detail.toStdString();
 }
 
 } // namespace

@@ -1,12 +1,13 @@
 // Playback of a document over real WAV files through a test device whose buffers finish when
 // the test says so: what reaches the device, the spans of the play commands, pause and
 // resume, stopping, the timer's end detection and the state the frame reads.
+#include "SettingsScope.h"
 #include "TestWaveOut.h"
+#include "WaitUntil.h"
 #include "WavFixture.h"
 #include "audio/Grov.h"
 #include "audio/UOnsetu.h"
 #include "document/UEditForm.h"
-#include "document/UOption.h"
 #include "output/LowLVPCM.h"
 #include <QScrollBar>
 #include <QTimer>
@@ -21,26 +22,10 @@
 
 namespace {
 
-// Polls a condition that the sound worker makes true.
-bool WaitUntil(const std::function<bool()>& Condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!Condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 class Playback : public testing::Test {
 protected:
-    void SetUp() override {
-        SetSettingsFilePathForTests(QString::fromStdString(Dir.Path("sorvane.ini")));
-        NewDocument();
-    }
-    void TearDown() override {
-        Doc.reset();
-        SetSettingsFilePathForTests({});
-    }
+    void SetUp() override { NewDocument(); }
+    void TearDown() override { Doc.reset(); }
 
     void NewDocument() {
         auto device = std::make_unique<TTestWaveOut>();
@@ -80,6 +65,7 @@ protected:
     }
 
     testwav::TempDir Dir;
+    TSettingsScope Settings{Dir};
     int Files = 0; // sources are found by name: every file gets a new one
     TTestWaveOut* Device = nullptr;
     std::unique_ptr<TEditForm> Doc;
@@ -300,6 +286,22 @@ TEST_F(Playback, AtTheEndOfTheDataThePlayLineAdvancesByTheIntervalOver900) {
     Doc->Timer1Timer();
     EXPECT_FALSE(Doc->Playing);
     EXPECT_NEAR(double(Doc->Position.Get()), double(cursor), 1e-9);
+}
+
+// A buffer count in the settings file that the output would refuse does not stop a new
+// document from playing: it starts with a count the output takes.
+TEST_F(Playback, ABufferCountFromTheSettingsFileAlwaysPlays) {
+    for (const char* count : {"0", "1", "-1", "1024", "65535"}) {
+        SCOPED_TRACE(count);
+        Settings.Write(QStringLiteral("[再生]\r\nバッファ数=") + QString::fromLatin1(count) +
+                       QStringLiteral("\r\n"));
+        NewDocument();
+        Lay(0, 1, 11025, 8, 11025);
+        EXPECT_NO_THROW(Doc->PlayCommand(0));
+        EXPECT_TRUE(DeviceOpen());
+        EXPECT_EQ(Doc->LowLVPCM1->NumOfBuffers(), Doc->OutBufferCount);
+        Doc->StopPlayback();
+    }
 }
 
 TEST_F(Playback, ARefusedBufferCountStopsTheCommandWithTheComponentsError) {

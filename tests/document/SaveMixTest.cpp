@@ -350,21 +350,44 @@ TEST_F(SaveMix, AFailingWriteLeavesTheEarlierFileWhole) {
     TBoxWatcher boxes;
     TFileDialogAnswers dialogs; // cancels
 
+    testing::internal::CaptureStderr();
     {
         // The mix is 352,846 bytes; writing stops at 64 kB.
         TFileSizeLimit limit(64 * 1024);
         ASSERT_TRUE(limit.Active);
         EXPECT_FALSE(document->SaveToFile(target));
     }
+    const std::string errors = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(ReadBytes(target), earlier);
     EXPECT_EQ(Listing(Folder(target)), listingBefore);
     ASSERT_EQ(boxes.Shown.size(), 1u);
     EXPECT_EQ(boxes.Shown[0].Text, FailureText(target));
+    // The box keeps its text; the reason is its detail, and standard error keeps it too.
+    const QString& reason = boxes.Shown[0].Detail;
+    EXPECT_TRUE(reason.startsWith(FileWriteStep + ": ")) << reason.toStdString();
+    EXPECT_NE(errors.find("sorvane: " + target + ": " + reason.toStdString()), std::string::npos)
+        << errors;
     EXPECT_EQ(dialogs.Shown, 1);
     EXPECT_EQ(document->FileName, source);
     EXPECT_EQ(document->windowTitle(), QStringLiteral("two seconds.wav"));
     EXPECT_TRUE(document->Modified);
+}
+
+// A target the system will not create: the same box, with the reason as its detail.
+TEST_F(SaveMix, AFileThatCannotBeMadeIsReportedWithTheSystemsReason) {
+    const std::string source =
+        Dir.Write("one second.wav", testwav::Canonical(1, 11025, 8, testwav::Pattern(1, 8, 11025)));
+    const std::string target = Dir.Path("no such folder/mix.wav");
+    auto document = OpenDocument(source);
+    TBoxWatcher boxes;
+    TFileDialogAnswers dialogs; // cancels
+    EXPECT_FALSE(document->SaveToFile(target));
+    ASSERT_EQ(boxes.Shown.size(), 1u);
+    EXPECT_EQ(boxes.Shown[0].Text, FailureText(target));
+    EXPECT_TRUE(boxes.Shown[0].Detail.startsWith(FileCreateStep + ": "))
+        << boxes.Shown[0].Detail.toStdString();
+    EXPECT_GT(boxes.Shown[0].Detail.size(), FileCreateStep.size() + 2);
 }
 
 TEST_F(SaveMix, OverwritingAnotherFileIsAskedFirst) {

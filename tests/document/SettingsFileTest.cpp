@@ -1,7 +1,13 @@
+#include "document/SettingsFile.h"
+#include "BoxWatcher.h"
 #include "DialogTestSupport.h"
+#include "SettingsScope.h"
+#include "TestWaveOut.h"
 #include "WavFixture.h"
 #include "document/DocumentTexts.h"
+#include "document/FileError.h"
 #include "document/IniFile.h"
+#include "document/UEditForm.h"
 #include "document/UOption.h"
 #include <QByteArray>
 #include <QDir>
@@ -9,6 +15,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -49,9 +56,6 @@ void WriteAll(const std::string& Path, const QByteArray& Bytes) {
 // Every test works on a settings file of its own temporary folder.
 class SettingsFile : public testing::Test {
 protected:
-    void SetUp() override { SetSettingsFilePathForTests(QString::fromStdString(FilePath)); }
-    void TearDown() override { SetSettingsFilePathForTests({}); }
-
     DocumentSettings Load() {
         TForm3 form;
         form.LoadSettings();
@@ -59,7 +63,8 @@ protected:
     }
 
     testwav::TempDir Dir;
-    std::string FilePath = Dir.Path("sorvane.ini");
+    TSettingsScope Settings{Dir};
+    const std::string& FilePath = Settings.Path;
 };
 
 void ExpectFileValues(const DocumentSettings& s, int32_t Tracks, bool Grid, Extended Intro,
@@ -110,7 +115,7 @@ TEST_F(SettingsFile, ValuesAreReadByTheFileRules) {
          true,
          7,
          4096,
-         255,
+         128, // 255, brought into the dialog's range
          false},
         {"junk gives defaults",
          {"abc", "yes", "three", "12k", "1.5", "true"},
@@ -137,30 +142,30 @@ TEST_F(SettingsFile, ValuesAreReadByTheFileRules) {
          2048,
          16,
          true},
-        {"no range checks", {"-3", "-1", "1E1", "100", "0", "2"}, -3, true, 10, 100, 0, true},
-        {"count keeps the low 16 bits",
+        {"below the ranges", {"-3", "-1", "1E1", "100", "0", "2"}, 1, true, 10, 500, 2, true},
+        {"above the ranges",
          {"0", "1", "0.1", "99999", "70000", "1"},
-         0,
+         1,
          true,
-         0.1L,
-         99999,
-         4464,
+         1,
+         44100,
+         128,
          true},
-        {"negative count wraps",
+        {"negative values",
          {"0xFFFFFFFF", "1", " 20 ", "+5", "-1", "1"},
-         -1,
+         1,
          true,
          20,
-         5,
-         65535,
+         500,
+         2,
          true},
         {"beyond 32 bits",
          {"2147483648", "0x100000000", "1", "1", "1", "1"},
          8,
          true,
          1,
-         1,
-         1,
+         500,
+         2,
          true},
     };
     for (const auto& c : cases) {
@@ -226,13 +231,16 @@ TEST_F(SettingsFile, SavingWritesTheSixKeysAndKeepsEveryOtherByte) {
 
 TEST_F(SettingsFile, IntroLengthRoundTripsInTheLocaleForm) {
     const QLocale german(QLocale::German, QLocale::Germany);
+    // A value below the dialog's least is written as it is and read back as that least.
     const struct {
         Extended Intro;
         QLocale Locale;
         const char* Text;
+        Extended Read;
     } cases[] = {
-        {2.5L, QLocale::c(), "2.5"}, {0.1L, QLocale::c(), "0.1"}, {20, QLocale::c(), "20"},
-        {2.5L, german, "2,5"},       {0.1L, german, "0,1"},
+        {2.5L, QLocale::c(), "2.5", 2.5L}, {0.1L, QLocale::c(), "0.1", 1},
+        {20, QLocale::c(), "20", 20},      {2.5L, german, "2,5", 2.5L},
+        {0.1L, german, "0,1", 1},          {10.5L, german, "10,5", 10.5L},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -242,11 +250,11 @@ TEST_F(SettingsFile, IntroLengthRoundTripsInTheLocaleForm) {
         form.SaveSettings();
         EXPECT_EQ(IniFile(ReadAll(FilePath)).Value(SettingsPlaySection, SettingsIntroKey),
                   QString::fromUtf8(c.Text));
-        EXPECT_EQ(Load().IntroLength, c.Intro);
+        EXPECT_EQ(Load().IntroLength, c.Read);
     }
 }
 
-TEST_F(SettingsFile, NewDocumentBringsTheBufferSizeIntoItsRangeAndTakesTheCountAsRead) {
+TEST_F(SettingsFile, NewDocumentBringsTheBufferSizeIntoItsRangeAndTheCountAndTracksToo) {
     const struct {
         const char* Size;
         int32_t Expected;
@@ -258,9 +266,95 @@ TEST_F(SettingsFile, NewDocumentBringsTheBufferSizeIntoItsRangeAndTakesTheCountA
                                Section(Edit) + Line(Tracks, "0"));
         const DocumentSettings s = SettingsForNewDocument();
         EXPECT_EQ(s.OutBufferSize, c.Expected);
-        EXPECT_EQ(s.OutBufferCount, 0);
-        EXPECT_EQ(s.TrackCount, 0); // the document raises it to one track
+        EXPECT_EQ(s.OutBufferCount, 2);
+        EXPECT_EQ(s.TrackCount, 1);
     }
+}
+
+// Whatever the file holds, a new document starts within the ranges the options dialog offers:
+// a huge track count would cost it minutes and gigabytes, a buffer count the output refuses
+// would make every Play fail.
+TEST_F(SettingsFile, ValuesFromTheFileAreBroughtIntoTheRangesTheDialogOffers) {
+    // The file's tracks, intro, buffer size and count, and what is read.
+    const struct {
+        const char* Name;
+        const char* Text[4];
+        int32_t Tracks;
+        Extended Intro;
+        int32_t Size;
+        uint16_t Count;
+    } cases[] = {
+        {"far above", {"2147483647", "1E300", "2147483647", "2147483647"}, 255, 20, 44100, 128},
+        {"just above", {"256", "20.5", "44101", "129"}, 255, 20, 44100, 128},
+        {"the upper edges", {"255", "20", "44100", "128"}, 255, 20, 44100, 128},
+        {"the lower edges", {"1", "1", "500", "2"}, 1, 1, 500, 2},
+        {"just below", {"0", "0.5", "499", "1"}, 1, 1, 500, 2},
+        {"far below", {"-2147483648", "-1E300", "-2147483648", "-2147483648"}, 1, 1, 500, 2},
+        {"65535 buffers", {"8", "3", "2048", "65535"}, 8, 3, 2048, 128},
+        {"within, a fraction of a second kept", {"12", "2.5", "4096", "8"}, 12, 2.5L, 4096, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteAll(FilePath, Section(Edit) + Line(Tracks, c.Text[0]) + Section(Play) +
+                               Line(Intro, c.Text[1]) + Line(BufferSize, c.Text[2]) +
+                               Line(BufferCount, c.Text[3]));
+        for (const DocumentSettings& s : {Load(), SettingsForNewDocument()})
+            ExpectFileValues(s, c.Tracks, true, c.Intro, c.Size, c.Count, true);
+    }
+}
+
+// A file far larger than any the program writes is refused with a message instead of read:
+// reading it would hold up every new document. Nor is it ever written, which would lose the
+// user's lines in it.
+TEST_F(SettingsFile, AFileOverTheLimitIsRefusedWithAMessageAndNeverRewritten) {
+    QByteArray bytes = Section(Edit) + Line(Tracks, "3") + Section(Play) + Line(BufferCount, "4") +
+                       Section("Mine");
+    while (bytes.size() <= MaxSettingsFileSize)
+        bytes += "key=" + QByteArray(60, 'x') + "\r\n";
+    WriteAll(FilePath, bytes);
+    const QString path = QString::fromStdString(FilePath);
+    {
+        TBoxWatcher boxes;
+        const auto doc = std::make_unique<TEditForm>(nullptr, std::make_unique<TTestWaveOut>());
+        EXPECT_EQ(doc->TrackCount(), 8);
+        EXPECT_EQ(doc->OutBufferCount, 16);
+        ExpectFileValues(Load(), 8, true, 3, 2048, 16, true);
+        ASSERT_EQ(boxes.Shown.size(), 2u);
+        for (const TShownBox& box : boxes.Shown) {
+            EXPECT_EQ(box.Icon, QMessageBox::Warning);
+            EXPECT_EQ(box.Text, SettingsFileTooLarge.arg(path));
+        }
+    }
+    TForm3 form;
+    form.Settings.TrackCount = 5;
+    try {
+        form.SaveSettings();
+        ADD_FAILURE() << "a file that was not read was written";
+    } catch (const EFileError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), SettingsWriteFailed.arg(path));
+        EXPECT_EQ(e.Reason(), SettingsFileTooLarge.arg(path));
+    }
+    EXPECT_EQ(ReadAll(FilePath), bytes);
+}
+
+// A file of megabytes within the limit, with long sections of the user's own keys around the
+// program's: every value found, and written back with every other line as it was.
+TEST_F(SettingsFile, ALargeFileIsReadAndWrittenWithEveryOtherLineKept) {
+    QByteArray users;
+    for (int i = 0; users.size() < 1700000; ++i)
+        users += "key" + QByteArray::number(i) + " = " + QByteArray(40, 'v') + "\r\n";
+    WriteAll(FilePath, Section(Edit) + users + Line(Tracks, "3") + Section(Play) + users +
+                           Line(BufferCount, "4"));
+    ASSERT_LT(QFileInfo(QString::fromStdString(FilePath)).size(), MaxSettingsFileSize);
+    TForm3 form;
+    form.Settings = Load();
+    ExpectFileValues(form.Settings, 3, true, 3, 2048, 4, true);
+    form.Settings.TrackCount = 5;
+    form.SaveSettings();
+    EXPECT_TRUE(ReadAll(FilePath) ==
+                Section(Edit) + users + Line(Tracks, "5") + Line(ShowGrid, "1") + Section(Play) +
+                    users + Line(BufferCount, "4") + Line(Intro, "3") + Line(BufferSize, "2048") +
+                    Section(View) + Line(Scroll, "1"));
 }
 
 TEST_F(SettingsFile, SavingCreatesMissingFoldersAndReportsAFileItCannotWrite) {
@@ -282,8 +376,12 @@ TEST_F(SettingsFile, SavingCreatesMissingFoldersAndReportsAFileItCannotWrite) {
         try {
             form.SaveSettings();
             ADD_FAILURE() << "no error for a file that cannot be written";
-        } catch (const std::runtime_error& e) {
+        } catch (const EFileError& e) {
             EXPECT_EQ(QString::fromUtf8(e.what()), SettingsWriteFailed.arg(blocked));
+            // The reason goes with it: the step that failed and the system's words.
+            EXPECT_TRUE(e.Reason().startsWith(FileReadStep + ": ") ||
+                        e.Reason().startsWith(FileCreateStep + ": "))
+                << e.Reason().toStdString();
         }
     }
     EXPECT_EQ(ReadAll(Dir.Path("plain")), QByteArray("\1\2\3"));

@@ -1,0 +1,32 @@
+#include "document/FileError.h"
+#include "document/DocumentTexts.h"
+#include <QFileDevice>
+#include <cstdio>
+#include <utility>
+
+EFileError::EFileError(const QString& Message, QString Reason)
+    : std::runtime_error(Message.toStdString()), Why(std::move(Reason)) {}
+
+QString FileFailureReason(const QString& Step, const QFileDevice& File) {
+    return Step + QStringLiteral(": ") + File.errorString();
+}
+
+QString WriteFailureReason(const QFileDevice& File) {
+    switch (File.error()) {
+    case QFileDevice::OpenError:
+        return FileFailureReason(FileCreateStep, File);
+    case QFileDevice::RenameError:
+    case QFileDevice::RemoveError:
+    case QFileDevice::CopyError:
+        return FileFailureReason(FileReplaceStep, File);
+    default:
+        return FileFailureReason(FileWriteStep, File);
+    }
+}
+
+void LogFileFailure(const QString& Path, const QString& Reason) noexcept try {
+    std::fprintf(stderr, "sorvane: %s: %s\n", Path.toLocal8Bit().constData(),
+                 Reason.toLocal8Bit().constData());
+} catch (...) {
+    // Without memory for the line there is nothing left to write it with.
+}

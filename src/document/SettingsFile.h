@@ -1,0 +1,36 @@
+#pragma once
+// The settings file "sorvane.ini": six of a document's settings kept between runs, in
+// Shift_JIS with Japanese sections and keys. A new document reads it and a confirmed options
+// dialog writes it; no dialog or other widget takes part. GUI thread only.
+#include "document/DocumentSettings.h"
+#include <QString>
+#include <QtGlobal>
+
+// A file larger than this is refused instead of read: the program's own file is a few lines,
+// and reading a huge one would hold up every new document.
+constexpr qint64 MaxSettingsFileSize = qint64{4} * 1024 * 1024;
+
+// Reads the six settings of the file into Settings, each brought into the range the options
+// dialog offers. A missing or unreadable file, or a value that is not a number, leaves the
+// default. Returns the message for a file refused as too large, which is then not read; an
+// empty text otherwise.
+QString ReadSettingsFile(DocumentSettings& Settings);
+
+// Writes the six settings, creating the file, its folder and its sections when missing and
+// leaving every other line of the file as it was. Throws EFileError when the file cannot be
+// written, or is there but could not be read (refused as too large among them): written
+// afresh it would lose its other lines. Any earlier file is then left whole.
+void WriteSettingsFile(const DocumentSettings& Settings);
+
+// The settings a new document starts from: the defaults with the file's six values. Refusal,
+// when given, receives ReadSettingsFile's message.
+DocumentSettings SettingsForNewDocument(QString* Refusal = nullptr);
+
+// Where the file is: "sorvane.ini" in the executable's folder when that folder already holds
+// it or takes new files, otherwise in the user's configuration folder.
+QString SettingsFilePath();
+// The rule of SettingsFilePath for the given executable and configuration folders.
+QString ChooseSettingsFilePath(const QString& ExeFolder, const QString& ConfigFolder);
+// Makes SettingsFilePath answer Path, so that tests leave the real file alone; an empty Path
+// restores the rule.
+void SetSettingsFilePathForTests(const QString& Path);
