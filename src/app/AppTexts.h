@@ -14,40 +14,10 @@ inline const QString AboutLine2 = QStringLiteral("Linux 版 (Qt 6 / ALSA)");
 inline const QString AboutLine3 = QStringLiteral("元のファイルは書き換えずに編集します");
 inline const QString AboutOk = QStringLiteral("OK");
 
-// The frame's menus: File, Help, and their items.
+// The frame's menus: File, Play and Help. Their items are commands (document/DocumentTexts.h).
 inline const QString FileMenuCaption = QStringLiteral("ファイル(&F)");
-inline const QString NewCaption = QStringLiteral("新規作成(&N)");
-inline const QString OpenCaption = QStringLiteral("開く(&O)...");
-inline const QString SaveAsCaption = QStringLiteral("名前を付けて保存(&S)...");
-inline const QString ExitCaption = QStringLiteral("終了(&X)");
-// The Play menu and its items.
 inline const QString PlayMenuCaption = QStringLiteral("再生(&P)");
-inline const QString PlayCaption = QStringLiteral("再生(&P)");
-inline const QString PlaySelectionCaption = QStringLiteral("選択範囲再生(&S)");
-inline const QString StopCaption = QStringLiteral("停止(&S)");
 inline const QString HelpMenuCaption = QStringLiteral("ヘルプ(&H)");
-inline const QString AboutMenuCaption = QStringLiteral("バージョン情報(&V)");
-// The tooltips of the frame's toolbar buttons.
-inline const QString NewHint = QStringLiteral("新規作成");
-inline const QString OpenHint = QStringLiteral("開く");
-inline const QString SaveAsHint = QStringLiteral("名前を付けて保存");
-inline const QString UndoHint = QStringLiteral("元に戻す");
-inline const QString RedoHint = QStringLiteral("やり直し");
-inline const QString CopyHint = QStringLiteral("コピー");
-inline const QString PasteOverwriteHint = QStringLiteral("上書き");
-inline const QString PasteInsertHint = QStringLiteral("挿入");
-inline const QString CutHint = QStringLiteral("切り取り");
-inline const QString DeleteHint = QStringLiteral("削除");
-inline const QString ClearHint = QStringLiteral("クリア");
-inline const QString SelectRangeHint = QStringLiteral("範囲選択");
-inline const QString PlayHint = QStringLiteral("再生");
-inline const QString StopHint = QStringLiteral("停止");
-inline const QString PlaySelectionHint = QStringLiteral("選択範囲再生");
-inline const QString IntroToSelectionHint = QStringLiteral("イントロ　選択範囲まで再生");
-inline const QString IntroFromSelectionStartHint = QStringLiteral("イントロ　選択開始位置から再生");
-inline const QString IntroToSelectionEndHint = QStringLiteral("イントロ　選択終了位置まで再生");
-inline const QString IntroFromSelectionHint = QStringLiteral("イントロ　選択範囲から再生");
-inline const QString OptionsHint = QStringLiteral("オプション");
 // The scale box: its label, tooltip, the eight scales in seconds per pixel and the ninth
 // item's text while the list is open.
 inline const QString ScaleLabelCaption = QStringLiteral("スケール");

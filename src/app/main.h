@@ -1,8 +1,10 @@
 #pragma once
+#include "document/CommandTable.h"
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -19,64 +21,30 @@ class QMdiSubWindow;
 class QMenu;
 class QMenuBar;
 class QToolBar;
-class QToolButton;
 class TEditForm;
 class TWaveOutDevice;
 struct TCommandStates;
 
 // The frame window: the main window and the parent of every document window. It keeps the
 // list of open documents, makes documents empty or from WAV files, frees the sources nothing
-// uses any more, and enables its commands from the active document. GUI thread only.
-class TForm1 : public QMainWindow {
+// uses any more, and runs and enables its commands for the active document. Spread over files
+// by concern: main.cpp (construction), FrameDocuments.cpp (documents and files),
+// FrameCommands.cpp (commands). GUI thread only.
+class TForm1 : public QMainWindow, public TCommandFrame {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* Parent = nullptr);
     ~TForm1() override;
 
-    // --- Components, every one owned by the frame ---
+    // --- Components, every one owned by the frame; the commands' are TCommandFrame's ---
     QMdiArea* MdiArea;        // the client area the document windows live in
     QFileDialog* OpenDialog1; // one for the frame's life, so it keeps the last folder
     QMenuBar* MainMenu1 = nullptr;
     QMenu* File1 = nullptr;
-    QAction* New1 = nullptr;
-    QAction* Open1 = nullptr;
-    QAction* Save1 = nullptr;
-    QAction* N1 = nullptr;
-    QAction* Exit1 = nullptr;
-    QMenu* E1 = nullptr; // the Play menu; the active document's Edit menu goes before it
-    QAction* P1 = nullptr;
-    QAction* S1 = nullptr;
-    QAction* S2 = nullptr;
+    QAction* N1 = nullptr; // the line above Exit
+    QMenu* E1 = nullptr;   // the Play menu; the active document's Edit menu goes before it
     QMenu* Help1 = nullptr;
-    QAction* About1 = nullptr;
     QToolBar* ToolBar1 = nullptr;
-    QToolButton* ToolButton1 = nullptr;
-    QToolButton* ToolButton2 = nullptr;
-    QToolButton* ToolButton3 = nullptr;
-    // The edit buttons, each running its command on the active document.
-    QToolButton* ToolButton5 = nullptr;  // undo
-    QToolButton* ToolButton6 = nullptr;  // redo
-    QToolButton* ToolButton8 = nullptr;  // copy
-    QToolButton* ToolButton9 = nullptr;  // paste, overwriting
-    QToolButton* ToolButton10 = nullptr; // paste, inserting
-    QToolButton* ToolButton11 = nullptr; // cut
-    QToolButton* ToolButton12 = nullptr; // delete
-    QToolButton* ToolButton13 = nullptr; // clear
-    QToolButton* ToolButton20 = nullptr; // select a range through the dialog
-    // The play buttons; a Tag selects the mode of the command.
-    QToolButton* ToolButton15 = nullptr;
-    QToolButton* ToolButton17 = nullptr;
-    QToolButton* ToolButton16 = nullptr;
-    QToolButton* ToolButton22 = nullptr;
-    QToolButton* ToolButton28 = nullptr;
-    QToolButton* ToolButton23 = nullptr;
-    QToolButton* ToolButton24 = nullptr;
-    QToolButton* ToolButton25 = nullptr;
-    QToolButton* ToolButton26 = nullptr;
-    QToolButton* ToolButton19 = nullptr; // options
-    // The keys of ToolButton22 and ToolButton28, which have no menu item; enabled with them.
-    QAction* ToStart1 = nullptr;
-    QAction* ToEnd1 = nullptr;
     QLabel* Label1 = nullptr;
     // The scale box: eight scales in seconds per pixel and a ninth item, "自動" while the
     // list is open and otherwise the active document's scale.
@@ -88,7 +56,7 @@ public:
     // Makes the sound device of each new document; empty: the sound card.
     std::function<std::unique_ptr<TWaveOutDevice>()> MakeDevice;
 
-    // --- Documents ---
+    // --- Documents and files (FrameDocuments.cpp) ---
     TEditForm* NewDocument();
     // Asks for a WAV file and makes a document showing it; null when none was made.
     TEditForm* OpenDocument();
@@ -104,32 +72,18 @@ public:
     // The sub-window that holds Document.
     QMdiSubWindow* WindowOf(const TEditForm* Document) const;
 
-    // --- Commands ---
+    // --- Commands (FrameCommands.cpp) ---
     void ResetCommands();
     void RefreshCommands();
-
-    // Click handlers, one per command for its menu item and its button.
-    void New1Click();
-    void Open1Click();
-    void Save1Click();
-    void Exit1Click();
-    void About1Click();
-    void P1Click();
-    void S1Click();
-    void S2Click();
-    void ToolButton5Click();
-    void ToolButton6Click();
-    void ToolButton8Click();
-    void ToolButton9Click();
-    void ToolButton10Click();
-    void ToolButton11Click();
-    void ToolButton12Click();
-    void ToolButton13Click();
-    void ToolButton20Click();
-    void ToolButton19Click();
-    // Shared by the play buttons: the sender's Tag is the mode.
-    void ToolButton15Click(QToolButton* Sender);
-    void ToolButton16Click(QToolButton* Sender);
+    // Runs the command as its item, button or key does, also while they are disabled: a
+    // document command on the active document, and nothing without one.
+    void RunCommand(TCommand Command);
+    // The action the command's item, button and keys share.
+    QAction* CommandAction(TCommand Command) const;
+    void New1Click() override;
+    void Open1Click() override;
+    void Exit1Click() override;
+    void About1Click() override;
     void ComboBox1Change();
     void ComboBox1DropDown();
 
@@ -142,15 +96,12 @@ protected:
     void dropEvent(QDropEvent* Event) override;
 
 private:
+    // Construction (main.cpp).
+    void BuildCommandActions();
     void BuildMenus();
     void BuildToolBar();
-    void BuildShortcuts();
-    QToolButton* AddToolButton(int ImageIndex, const QString& Hint, void (TForm1::*Click)());
-    QToolButton* AddTaggedButton(int ImageIndex, const QString& Hint, int Tag,
-                                 void (TForm1::*Click)(QToolButton*));
-    // Runs Command on the active document, and nothing without one; with Refresh the frame
-    // then takes the document's command state itself.
-    void RunDocumentCommand(void (TEditForm::*Command)(), bool Refresh);
+    void AddCommands(QWidget* Place, std::span<const TCommand> Layout);
+    // Documents (FrameDocuments.cpp).
     TEditForm* CreateDocument();
     // The Open command's work after its dialog: a document showing the existing file Name,
     // its source found in the registry or opened there.
@@ -158,14 +109,16 @@ private:
     QPoint NextWindowPosition(const QMdiSubWindow* Window) const;
     void SubWindowActivated(QMdiSubWindow* Window);
     void ShowEditMenu(TEditForm* Document);
-    void EnableCommands(const TCommandStates& States);
-    // Shows the scale of the active document in the scale box.
-    void ShowScale();
     // Asks every document whether it may close, in list order; false at the first refusal.
     bool DocumentsMayClose();
     // Frees every document, the last first, without asking.
     void DestroyDocuments() noexcept;
+    // Commands (FrameCommands.cpp).
+    void EnableCommands(const TCommandStates& States);
+    // Shows the scale of the active document in the scale box.
+    void ShowScale();
 
     TEditForm* Active = nullptr;
     QPointer<QAction> ShownEditMenu; // the active document's Edit menu in the menu bar
+    std::map<TCommand, QAction*> CommandActions;
 };

@@ -5,6 +5,7 @@
 
 // Positions in the image list.
 enum TCommandImage : int {
+    NoImage = -1, // a command without a picture
     NewImage = 0,
     OpenImage = 1,
     SaveAsImage = 2,

@@ -18,4 +18,6 @@ struct TCommandStates {
     bool CanStop = false;
     bool CanPlaySelection = false;
     bool CanSpare = false;
+    // Beyond the record the frame reads: the split command needs a cursor on one track.
+    bool CanSplit = false;
 };

@@ -21,7 +21,8 @@ inline const QString SaveFailedLine2 =
     QStringLiteral("編集に使用しているファイルに上書きしようとした可能性があります。");
 inline const QString SaveFailedLine3 = QStringLiteral("別名で保存してみてください。");
 
-// The document's Edit menu and context menu.
+// The commands' captions and tooltips (CommandTable.cpp). The document's Edit menu and context
+// menu.
 inline const QString EditMenuCaption = QStringLiteral("編集(&E)");
 inline const QString UndoCaption = QStringLiteral("元に戻す(&U)");
 inline const QString RedoCaption = QStringLiteral("やり直し(&R)");
@@ -37,6 +38,37 @@ inline const QString ClearCaption = QStringLiteral("クリア(&U)");
 inline const QString SelectCaption = QStringLiteral("選択(&S)...");
 inline const QString OptionsCaption = QStringLiteral("オプション(&O)...");
 inline const QString SplitCaption = QStringLiteral("分割(&T)");
+
+// The frame's menu items.
+inline const QString NewCaption = QStringLiteral("新規作成(&N)");
+inline const QString OpenCaption = QStringLiteral("開く(&O)...");
+inline const QString SaveAsCaption = QStringLiteral("名前を付けて保存(&S)...");
+inline const QString ExitCaption = QStringLiteral("終了(&X)");
+inline const QString PlayCaption = QStringLiteral("再生(&P)");
+inline const QString PlaySelectionCaption = QStringLiteral("選択範囲再生(&S)");
+inline const QString StopCaption = QStringLiteral("停止(&S)");
+inline const QString AboutMenuCaption = QStringLiteral("バージョン情報(&V)");
+// The tooltips of the frame's toolbar buttons.
+inline const QString NewHint = QStringLiteral("新規作成");
+inline const QString OpenHint = QStringLiteral("開く");
+inline const QString SaveAsHint = QStringLiteral("名前を付けて保存");
+inline const QString UndoHint = QStringLiteral("元に戻す");
+inline const QString RedoHint = QStringLiteral("やり直し");
+inline const QString CopyHint = QStringLiteral("コピー");
+inline const QString PasteOverwriteHint = QStringLiteral("上書き");
+inline const QString PasteInsertHint = QStringLiteral("挿入");
+inline const QString CutHint = QStringLiteral("切り取り");
+inline const QString DeleteHint = QStringLiteral("削除");
+inline const QString ClearHint = QStringLiteral("クリア");
+inline const QString SelectRangeHint = QStringLiteral("範囲選択");
+inline const QString PlayHint = QStringLiteral("再生");
+inline const QString StopHint = QStringLiteral("停止");
+inline const QString PlaySelectionHint = QStringLiteral("選択範囲再生");
+inline const QString IntroToSelectionHint = QStringLiteral("イントロ　選択範囲まで再生");
+inline const QString IntroFromSelectionStartHint = QStringLiteral("イントロ　選択開始位置から再生");
+inline const QString IntroToSelectionEndHint = QStringLiteral("イントロ　選択終了位置まで再生");
+inline const QString IntroFromSelectionHint = QStringLiteral("イントロ　選択範囲から再生");
+inline const QString OptionsHint = QStringLiteral("オプション");
 
 // Status bar units.
 inline const QString SecondsUnit = QStringLiteral("秒");

@@ -1,4 +1,5 @@
 // Which commands apply to the document, its menus' enabled states, and the status bar.
+#include "document/CommandTable.h"
 #include "document/DocumentTexts.h"
 #include "document/NumberFormat.h"
 #include "document/UEditForm.h"
@@ -29,32 +30,20 @@ bool TEditForm::GetCommandStates(TCommandStates& States) const {
     States.CanStop = Playing;
     States.CanPlaySelection = SelectionMode == SelAll || SelectionMode == SelTrack;
     States.CanSpare = true;
+    States.CanSplit = SelectionMode == SelTrack;
     return Playing;
 }
 
 void TEditForm::UpdateCommandState() {
     TCommandStates states;
     GetCommandStates(states);
-    U1->setEnabled(states.CanUndo);
-    Repeat1->setEnabled(states.CanRedo);
-    for (QAction* action : {Copy1, Copy2})
-        action->setEnabled(states.CanCopy);
-    for (QAction* action : {N3->menuAction(), O1, Paste1->menuAction(), O4})
-        action->setEnabled(states.CanPasteOverwrite);
-    for (QAction* action : {Insert1, Insert2})
-        action->setEnabled(states.CanPasteInsert);
-    for (QAction* action : {Cut1, Cut2})
-        action->setEnabled(states.CanCut);
-    for (QAction* action : {Delete1, Delete2})
-        action->setEnabled(states.CanDelete);
-    for (QAction* action : {U2, U3})
-        action->setEnabled(states.CanClear);
-    for (QAction* action : {S1, S2})
-        action->setEnabled(states.CanSelectDialog);
-    for (QAction* action : {O2, O3})
-        action->setEnabled(states.CanOptions);
-    for (QAction* action : {Split1, Split2})
-        action->setEnabled(SelectionMode == SelTrack);
+    for (const TCommandRow& row : CommandTable()) {
+        const bool enabled = row.IsEnabled(states);
+        for (QAction* TEditForm::*item : {row.EditItem, row.PopupItem})
+            if (item != nullptr) (this->*item)->setEnabled(enabled);
+        for (QMenu* TEditForm::*menu : {row.EditMenu, row.PopupMenu})
+            if (menu != nullptr) (this->*menu)->menuAction()->setEnabled(enabled);
+    }
     if (OnCommandStateChanged) OnCommandStateChanged();
 }
 

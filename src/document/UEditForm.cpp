@@ -2,7 +2,7 @@
 // file name, the close question and destruction.
 #include "document/UEditForm.h"
 #include "audio/WaveStreem.h"
-#include "document/CommandItems.h"
+#include "document/CommandTable.h"
 #include "document/DocumentTexts.h"
 #include "document/ErrorBarrier.h"
 #include "document/MessageBoxes.h"
@@ -124,41 +124,35 @@ void TEditForm::BuildComponents() {
 }
 
 void TEditForm::BuildMenus() {
-    const auto item = [this](QMenu* Menu, const QString& Caption, int Image,
-                             void (TEditForm::*Click)()) {
-        return AddCommandItem(Menu, Caption, Image, this, Click);
-    };
-
     MainMenu1 = new QMenu(EditMenuCaption, this);
-    U1 = item(MainMenu1, UndoCaption, 3, &TEditForm::U1Click);
-    U1->setEnabled(false);
-    Repeat1 = item(MainMenu1, RedoCaption, 4, &TEditForm::Repeat1Click);
-    Repeat1->setEnabled(false);
-    MainMenu1->addSeparator(); // N2
-    Copy1 = item(MainMenu1, CopyCaption, 5, &TEditForm::Copy1Click);
-    N3 = MainMenu1->addMenu(EditPasteCaption);
-    O1 = item(N3, OverwriteCaption, 6, &TEditForm::O1Click);
-    Insert1 = item(N3, InsertCaption, 7, &TEditForm::Insert1Click);
-    Cut1 = item(MainMenu1, EditCutCaption, 8, &TEditForm::Cut1Click);
-    Delete1 = item(MainMenu1, DeleteCaption, 9, &TEditForm::Delete1Click);
-    U2 = item(MainMenu1, ClearCaption, 10, &TEditForm::U2Click);
-    S1 = item(MainMenu1, SelectCaption, 15, &TEditForm::S1Click);
-    Split1 = item(MainMenu1, SplitCaption, -1, &TEditForm::N1Click);
-    MainMenu1->addSeparator(); // N4
-    O2 = item(MainMenu1, OptionsCaption, 14, &TEditForm::O2Click);
-
+    AddCommands(*MainMenu1, EditMenuLayout(), true);
     PopupMenu1 = new QMenu(this);
-    Copy2 = item(PopupMenu1, CopyCaption, 5, &TEditForm::Copy1Click);
-    Paste1 = PopupMenu1->addMenu(PopupPasteCaption);
-    O4 = item(Paste1, OverwriteCaption, 6, &TEditForm::O1Click);
-    Insert2 = item(Paste1, InsertCaption, 7, &TEditForm::Insert1Click);
-    Cut2 = item(PopupMenu1, PopupCutCaption, 8, &TEditForm::Cut1Click);
-    Delete2 = item(PopupMenu1, DeleteCaption, 9, &TEditForm::Delete1Click);
-    U3 = item(PopupMenu1, ClearCaption, 10, &TEditForm::U2Click);
-    S2 = item(PopupMenu1, SelectCaption, 15, &TEditForm::S1Click);
-    Split2 = item(PopupMenu1, SplitCaption, -1, &TEditForm::N1Click);
-    PopupMenu1->addSeparator(); // N5
-    O3 = item(PopupMenu1, OptionsCaption, 14, &TEditForm::O2Click);
+    AddCommands(*PopupMenu1, PopupMenuLayout(), false);
+}
+
+// Each command of Layout as its row's item of the Edit menu or of the context menu, a submenu
+// for a row with children. The Edit menu's items carry the keys: they work while the frame
+// shows the menu, that is for the active document only, and only while the item is enabled.
+void TEditForm::AddCommands(QMenu& Menu, std::span<const TCommand> Layout, bool EditMenu) {
+    for (const TCommand command : Layout) {
+        if (command == TCommand::Separator) {
+            Menu.addSeparator();
+            continue;
+        }
+        const TCommandRow& row = CommandRow(command);
+        const QString& caption = EditMenu ? row.EditCaption : row.PopupCaption;
+        if (!row.Children.empty()) {
+            QMenu* submenu = Menu.addMenu(caption);
+            this->*(EditMenu ? row.EditMenu : row.PopupMenu) = submenu;
+            AddCommands(*submenu, row.Children, EditMenu);
+            continue;
+        }
+        QAction* item = MakeCommandAction(&Menu, row, caption, EditMenu);
+        Menu.addAction(item);
+        connect(item, &QAction::triggered, this,
+                SlotShowingErrors([this, &row] { row.RunOn(*this); }));
+        this->*(EditMenu ? row.EditItem : row.PopupItem) = item;
+    }
 }
 
 void TEditForm::FormCreate() {

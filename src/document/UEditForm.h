@@ -8,6 +8,7 @@
 #include "audio/Grov.h"
 #include "audio/UWavFmt.h"
 #include "document/CommandStates.h"
+#include "document/CommandTable.h"
 #include "document/DrawHelper.h"
 #include "document/ImageView.h"
 #include "document/LockedTime.h"
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -88,7 +90,7 @@ public:
     QAction* U2 = nullptr;
     QAction* S1 = nullptr;
     QAction* O2 = nullptr;
-    QAction* Split1 = nullptr; // "分割(&T)", in SelTrack mode
+    QAction* Split1 = nullptr; // "分割(&T)", with a cursor on one track
     // Context menu items.
     QAction* Copy2 = nullptr;
     QMenu* Paste1 = nullptr;
@@ -252,7 +254,8 @@ public:
     void ApplyVolume();
     void ApplyBalance();
 
-    // Menu handlers: each runs its command.
+    // The handlers of the menu items (and, on the active document, of the frame's buttons):
+    // each runs its command.
     void U1Click();
     void Repeat1Click();
     void Copy1Click();
@@ -273,6 +276,7 @@ protected:
 private:
     void BuildComponents();
     void BuildMenus();
+    void AddCommands(QMenu& Menu, std::span<const TCommand> Layout, bool EditMenu);
     void BuildShapes();
     // Hands the images' mouse events to the handlers above (EditFormMouse.cpp).
     void ConnectMouse();

@@ -8,7 +8,9 @@
 #include "WavFixture.h"
 #include "app/main.h"
 #include "audio/UOnsetu.h"
+#include "document/CommandIcons.h"
 #include "document/CommandStates.h"
+#include "document/CommandTable.h"
 #include "document/UEditForm.h"
 #include "edit/EditTexts.h"
 #include "edit/UClip.h"
@@ -16,7 +18,10 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QIcon>
+#include <QImage>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QToolButton>
 #include <algorithm>
 #include <array>
@@ -170,6 +175,94 @@ TEST_F(FrameCommands, EveryControlFollowsItsEntryOfTheActiveDocumentsRecord) {
     }
 }
 
+// The program's own command table against what the frame and a document made from it: each
+// row's frame item, button, menu items and submenus carry its captions, tooltip, picture and
+// keys; the frame's item, button and keys share one action; and in every state each of them
+// follows the row's entry of the record.
+TEST_F(FrameCommands, EveryRowOfTheCommandTableIsWhatItsComponentsShow) {
+    TEditForm* document = NewDocumentWithSound();
+    const auto picture = [](const QIcon& Icon) { return Icon.pixmap(16, 16).toImage(); };
+    for (const TCommandRow& row : CommandTable()) {
+        SCOPED_TRACE(static_cast<int>(row.Command));
+        QAction* action = Form.CommandAction(row.Command);
+        ASSERT_EQ(action != nullptr, row.FrameItem != nullptr || row.Button != nullptr);
+        if (row.FrameItem != nullptr) {
+            EXPECT_EQ(Form.*row.FrameItem, action);
+            EXPECT_EQ(action->text(), row.FrameCaption.isEmpty() ? row.Hint : row.FrameCaption);
+            EXPECT_EQ(picture(action->icon()), picture(CommandIcon(row.Image)));
+        }
+        if (row.Button != nullptr) {
+            QToolButton* button = Form.*row.Button;
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->defaultAction(), action);
+            EXPECT_EQ(button->toolTip(), row.Hint);
+            EXPECT_EQ(picture(button->icon()), picture(CommandIcon(row.Image)));
+        }
+        const struct {
+            QAction* TEditForm::*Item;
+            QMenu* TEditForm::*Menu;
+            const QString& Caption;
+        } places[] = {{row.EditItem, row.EditMenu, row.EditCaption},
+                      {row.PopupItem, row.PopupMenu, row.PopupCaption}};
+        for (const auto& place : places) {
+            if (place.Item != nullptr) {
+                EXPECT_EQ((document->*place.Item)->text(), place.Caption);
+                EXPECT_EQ(picture((document->*place.Item)->icon()),
+                          picture(CommandIcon(row.Image)));
+            }
+            if (place.Menu != nullptr) {
+                EXPECT_EQ((document->*place.Menu)->title(), place.Caption);
+                ASSERT_EQ((document->*place.Menu)->actions().size(),
+                          static_cast<qsizetype>(row.Children.size()));
+            }
+        }
+        // The keys are the Edit menu item's where the command has one, otherwise the frame's.
+        if (row.EditItem != nullptr) {
+            EXPECT_EQ((document->*row.EditItem)->shortcuts(), row.Keys.List());
+            if (action != nullptr) {
+                EXPECT_TRUE(action->shortcuts().isEmpty());
+            }
+        } else if (action != nullptr) {
+            EXPECT_EQ(action->shortcuts(), row.Keys.List());
+        }
+        if (row.PopupItem != nullptr) {
+            EXPECT_TRUE((document->*row.PopupItem)->shortcuts().isEmpty());
+        }
+    }
+
+    const auto expectFollowing = [&](const char* State) {
+        SCOPED_TRACE(State);
+        TCommandStates states;
+        document->GetCommandStates(states);
+        for (const TCommandRow& row : CommandTable()) {
+            SCOPED_TRACE(static_cast<int>(row.Command));
+            const bool enabled = row.IsEnabled(states);
+            if (QAction* action = Form.CommandAction(row.Command)) {
+                EXPECT_EQ(action->isEnabled(), enabled);
+            }
+            for (QAction* TEditForm::*item : {row.EditItem, row.PopupItem})
+                if (item != nullptr) {
+                    EXPECT_EQ((document->*item)->isEnabled(), enabled);
+                }
+            for (QMenu* TEditForm::*menu : {row.EditMenu, row.PopupMenu})
+                if (menu != nullptr) {
+                    EXPECT_EQ((document->*menu)->menuAction()->isEnabled(), enabled);
+                }
+        }
+    };
+    expectFollowing("a range on a track");
+    Form.ToolButton8->click();
+    expectFollowing("the range copied");
+    document->SelStart = document->SelEnd = 3;
+    document->UpdateCommandState();
+    expectFollowing("a cursor on a track");
+    document->SelectionMode = SelHeaders;
+    document->UpdateCommandState();
+    expectFollowing("a cursor through the headers");
+    Form.ToolButton15->click();
+    expectFollowing("playing");
+}
+
 TEST_F(FrameCommands, ClosingTheLastDocumentLeavesOnlyNewOpenExitAndAbout) {
     TEditForm* first = NewDocumentWithSound();
     TEditForm* second = Form.NewDocument();
@@ -314,7 +407,7 @@ TEST_F(FrameCommands, TheFrameRefreshesItselfAfterTheCommandsMarkedSo) {
         document->SelEnd = 5;
         Form.ResetCommands(); // stale on purpose: save as goes off
         TDialogCanceller dialogs;
-        emit row.Button->clicked();
+        emit row.Button->defaultAction()->triggered(); // as a click does, although it is off
         ASSERT_EQ(Form.ActiveDocument(), document);
         EXPECT_EQ(Form.ToolButton3->isEnabled(), row.Refresh);
         document->StopPlayback();
@@ -331,10 +424,12 @@ TEST_F(FrameCommands, WithoutADocumentEveryDocumentCommandDoesNothing) {
     TDialogCanceller dialogs;
     // Signals reach the handlers although the buttons are off.
     for (QToolButton* button : DocumentButtons())
-        emit button->clicked();
-    for (auto click : {&TForm1::Save1Click, &TForm1::P1Click, &TForm1::S1Click, &TForm1::S2Click,
-                       &TForm1::ComboBox1Change, &TForm1::ComboBox1DropDown})
-        (Form.*click)();
+        emit button->defaultAction()->triggered();
+    for (const TCommand command :
+         {TCommand::SaveAs, TCommand::Play, TCommand::PlaySelection, TCommand::Stop})
+        Form.RunCommand(command);
+    Form.ComboBox1Change();
+    Form.ComboBox1DropDown();
     QCoreApplication::processEvents();
     EXPECT_TRUE(dialogs.Shown.empty());
     EXPECT_TRUE(Form.Documents.empty());

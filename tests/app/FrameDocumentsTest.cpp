@@ -274,7 +274,7 @@ TEST_F(FrameDocuments, CommandsFollowTheActiveDocument) {
         expectStates(false);
     }
     // Save as without a document does nothing.
-    Form.Save1Click();
+    Form.RunCommand(TCommand::SaveAs);
     EXPECT_TRUE(Form.Documents.empty());
 }
 

@@ -207,7 +207,8 @@ TEST_F(FrameKeys, HomeAndEndAreTheTwoTaggedButtonsAndSpacePlaysAndStops) {
     for (const auto& move : moves) {
         SCOPED_TRACE(move.Key.toString().toStdString());
         document->SetPosition(4);
-        QSignalSpy clicked(move.Button, &QToolButton::clicked);
+        // The key and the button share the button's action.
+        QSignalSpy clicked(move.Button->defaultAction(), &QAction::triggered);
         Press(move.Key);
         EXPECT_EQ(clicked.count(), 1);
         EXPECT_EQ(document->Position.Get(), QuantizeSec(move.Cursor));
@@ -277,7 +278,7 @@ TEST_F(FrameKeys, KeysOfDisabledCommandsDoNothing) {
         for (const QAction* key : {Form.ToStart1, Form.ToEnd1})
             EXPECT_FALSE(key->isEnabled());
         QSignalSpy played(Form.P1, &QAction::triggered);
-        QSignalSpy toStart(Form.ToolButton22, &QToolButton::clicked);
+        QSignalSpy toStart(Form.ToolButton22->defaultAction(), &QAction::triggered);
         TFileDialogAnswers dialogs;
         for (const QKeySequence& key :
              {Space, Home, End, SaveAsKeys()[0], editKeys[0], editKeys[6]})

@@ -1,0 +1,243 @@
+// The frame's documents and files: new and opened documents, files named on the command line
+// or dropped on the frame, the end of a document, the sources nothing uses any more, the
+// active document and its Edit menu, and closing the frame.
+#include "app/AppTexts.h"
+#include "app/main.h"
+#include "audio/UOnsetu.h"
+#include "audio/WaveStreem.h"
+#include "document/ErrorBarrier.h"
+#include "document/MessageBoxes.h"
+#include "document/UEditForm.h"
+#include "edit/UClip.h"
+#include "output/WaveOut.h"
+#include <QCloseEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStyle>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+
+namespace {
+
+constexpr int DocumentWidth = 702;
+constexpr int DocumentHeight = 528;
+
+// The files a drag carries: its URLs when every one is a local file, otherwise none.
+QStringList DraggedFiles(const QMimeData* Data) {
+    if (Data == nullptr || !Data->hasUrls()) return {};
+    QStringList files;
+    for (const QUrl& url : Data->urls()) {
+        if (!url.isLocalFile()) return {};
+        files.push_back(url.toLocalFile());
+    }
+    return files;
+}
+
+// Takes a drag of local files as a copy, never a move: the dragging program must not delete
+// what was dropped. False when the drag is refused.
+bool AcceptFileDrag(QDropEvent* Event) {
+    if (DraggedFiles(Event->mimeData()).isEmpty() ||
+        !Event->possibleActions().testFlag(Qt::CopyAction)) {
+        Event->ignore();
+        return false;
+    }
+    Event->setDropAction(Qt::CopyAction);
+    Event->accept();
+    return true;
+}
+
+bool ClipboardUsesFile(const std::string& Name) {
+    if (Clipboard == nullptr) return false;
+    for (int32_t i = 0; i < Clipboard->Count(); ++i)
+        if (const TPart* entry = Clipboard->Items(i); entry != nullptr && entry->UsesFile(Name))
+            return true;
+    return false;
+}
+} // namespace
+
+// New windows cascade from the top left, one caption lower and further right than the last
+// one made, and start over at the top left once they would reach the middle of the area.
+QPoint TForm1::NextWindowPosition(const QMdiSubWindow* Window) const {
+    const QMdiSubWindow* last = Documents.empty() ? nullptr : WindowOf(Documents.back());
+    if (last == nullptr) return {0, 0};
+    const int step = Window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, Window);
+    const QPoint next = last->pos() + QPoint(step, step);
+    const QSize area = MdiArea->viewport()->size();
+    if (next.x() > area.width() / 2 || next.y() > area.height() / 2) return {0, 0};
+    return next;
+}
+
+TEditForm* TForm1::CreateDocument() {
+    auto* document = new TEditForm(nullptr, MakeDevice ? MakeDevice() : nullptr);
+    QMdiSubWindow* window = MdiArea->addSubWindow(document); // owns the document from here
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->resize(DocumentWidth, DocumentHeight);
+    window->move(NextWindowPosition(window));
+    document->OnCommandStateChanged = [this] { RefreshCommands(); };
+    document->OnDocumentDestroyed = [this](TEditForm* Gone) { RemoveDocument(Gone); };
+    Documents.push_back(document);
+    window->show();
+    // A new window is the active one, also while the frame is not shown.
+    MdiArea->setActiveSubWindow(window);
+    return document;
+}
+
+TEditForm* TForm1::NewDocument() {
+    TEditForm* document = CreateDocument();
+    RefreshCommands();
+    return document;
+}
+
+TEditForm* TForm1::OpenDocument() {
+    TEditForm* document = nullptr;
+    if (OpenDialog1->exec() == QDialog::Accepted && !OpenDialog1->selectedFiles().isEmpty()) {
+        const QString chosen = OpenDialog1->selectedFiles().constFirst();
+        const QFileInfo info(chosen);
+        // The next time it opens in the folder of this choice, even of a path typed in full.
+        OpenDialog1->setDirectory(info.absolutePath());
+        if (info.exists() && !info.isDir()) document = OpenFile(chosen);
+    }
+    RefreshCommands();
+    return document;
+}
+
+TEditForm* TForm1::OpenFile(const QString& Name) {
+    const std::string name = QFile::encodeName(Name).toStdString();
+    TWavStream* source = SourceList->Find(name);
+    if (source == nullptr) {
+        // In the registry before it opens, so that a failed open is pruned later.
+        source = SourceList->Append(std::make_unique<TWavStream>());
+        source->Open(name); // a refused file is shown and still makes a document
+    }
+    TEditForm* document = CreateDocument();
+    document->SetSource(source);
+    return document;
+}
+
+void TForm1::OpenFiles(const QStringList& Names) {
+    // Each name is an Open command of its own: a failure ends that one only.
+    for (const QString& name : Names)
+        RunShowingErrors([&] {
+            const QFileInfo info(name);
+            if (!info.exists())
+                ShowWarningMessage(MissingFileWarning.arg(name));
+            else if (info.isDir())
+                ShowWarningMessage(NotAFileWarning.arg(name));
+            else
+                // Absolute, as the dialog gives it, so that the registry finds it either way.
+                OpenFile(info.absoluteFilePath());
+            RefreshCommands();
+        });
+}
+
+void TForm1::OpenFilesLater(const QStringList& Names) {
+    if (Names.isEmpty()) return;
+    QTimer::singleShot(0, this, [this, Names] { OpenFiles(Names); });
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* Event) {
+    AcceptFileDrag(Event);
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* Event) {
+    AcceptFileDrag(Event);
+}
+
+void TForm1::dropEvent(QDropEvent* Event) {
+    if (!AcceptFileDrag(Event)) return;
+    // After the drop has ended, so that a warning box does not hold the dragging program up.
+    OpenFilesLater(DraggedFiles(Event->mimeData()));
+}
+
+void TForm1::RemoveDocument(TEditForm* Document) {
+    for (size_t i = Documents.size(); i-- > 0;)
+        if (Documents[i] == Document)
+            Documents.erase(Documents.begin() + static_cast<ptrdiff_t>(i));
+    if (Active == Document) {
+        Active = nullptr;
+        ShowEditMenu(nullptr);
+    }
+    PruneSources();
+    ResetCommands();
+    // The toolkit activates the next window as the closing one hides, before it is freed, so
+    // that window's report came too early: take it again.
+    if (Active != nullptr) RefreshCommands();
+}
+
+void TForm1::PruneSources() {
+    for (size_t i = 0; i < SourceList->Count(); ++i) {
+        const TWavStream* source = (*SourceList)[i];
+        if (source == nullptr) continue;
+        const std::string& name = source->FileName;
+        const bool used =
+            std::any_of(Documents.begin(), Documents.end(),
+                        [&name](const TEditForm* Document) { return Document->UsesFile(name); }) ||
+            ClipboardUsesFile(name);
+        if (!used) SourceList->Free(i);
+    }
+    SourceList->Prune();
+}
+
+QMdiSubWindow* TForm1::WindowOf(const TEditForm* Document) const {
+    return Document == nullptr ? nullptr : qobject_cast<QMdiSubWindow*>(Document->parentWidget());
+}
+
+void TForm1::SubWindowActivated(QMdiSubWindow* Window) {
+    TEditForm* next = Window == nullptr ? nullptr : qobject_cast<TEditForm*>(Window->widget());
+    if (next == Active) return;
+    TEditForm* previous = Active;
+    Active = next;
+    ShowEditMenu(next);
+    // Two events of their own: a failure in one does not keep the other from running.
+    if (previous != nullptr) RunShowingErrors([previous] { previous->FormDeactivate(); });
+    if (next != nullptr)
+        RunShowingErrors([next] { next->FormActivate(); });
+    else
+        RefreshCommands();
+}
+
+void TForm1::ShowEditMenu(TEditForm* Document) {
+    if (ShownEditMenu) MainMenu1->removeAction(ShownEditMenu);
+    ShownEditMenu = Document != nullptr && Document->MainMenu1 != nullptr
+                        ? Document->MainMenu1->menuAction()
+                        : nullptr;
+    if (ShownEditMenu)
+        MainMenu1->insertAction((E1 != nullptr ? E1 : Help1)->menuAction(), ShownEditMenu);
+}
+
+// --- Closing ---
+
+bool TForm1::DocumentsMayClose() {
+    const std::vector<TEditForm*> asked = Documents;
+    return std::all_of(asked.begin(), asked.end(),
+                       [](TEditForm* Document) { return Document->FormCloseQuery(); });
+}
+
+void TForm1::DestroyDocuments() noexcept {
+    while (!Documents.empty()) {
+        TEditForm* last = Documents.back();
+        if (QMdiSubWindow* window = WindowOf(last))
+            delete window;
+        else
+            delete last;
+        // Its end removed it from the list; make sure, so that this always ends.
+        if (!Documents.empty() && Documents.back() == last) Documents.pop_back();
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* Event) {
+    Event->ignore();
+    RunShowingErrors([&] {
+        if (!DocumentsMayClose()) return;
+        DestroyDocuments();
+        Event->accept();
+    });
+}
