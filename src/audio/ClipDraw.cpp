@@ -1,13 +1,9 @@
 // Drawing a clip's part of a lane: per-column peaks and the two envelopes.
 #include "audio/UOnsetu.h"
+#include "audio/ViewGeometry.h"
 #include <algorithm>
+#include <cassert>
 #include <utility>
-
-namespace {
-int32_t ToInt32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-} // namespace
 
 void TOnsetu::Draw(TCanvas& Canvas, TRect Rect, Extended Offset, uint8_t WaveHeight,
                    uint8_t VolumeBottom, uint8_t BalanceBottom, uint8_t LaneHeight) {
@@ -16,7 +12,7 @@ void TOnsetu::Draw(TCanvas& Canvas, TRect Rect, Extended Offset, uint8_t WaveHei
     const int32_t x0 = R.Left, y0 = R.Top;
     int64_t W = int64_t(R.Right) - x0;
     if (Offset + W * SecPerPixel > Length) {
-        R.Right = ToInt32(x0 + Trunc((Length - Offset) / SecPerPixel + 0.5L));
+        R.Right = ClampPixel(x0 + TimeToPixel(Length - Offset, SecPerPixel));
         W = int64_t(R.Right) - x0;
     }
     const int32_t x1 = R.Right;
@@ -28,6 +24,7 @@ void TOnsetu::Draw(TCanvas& Canvas, TRect Rect, Extended Offset, uint8_t WaveHei
     }
     // A source clip of no length (its file was refused) has nothing to show.
     if (Length <= 0) return;
+    assert(OnScratchBufferThread() && "a clip is drawn on the GUI thread only");
 
     Canvas.SetBrushColor(clBlack);
     Canvas.FillRect(R);
@@ -50,7 +47,7 @@ void TOnsetu::Draw(TCanvas& Canvas, TRect Rect, Extended Offset, uint8_t WaveHei
             lo = std::min(lo, ScratchBuffer[k]);
         }
         if (n > 0) {
-            const int32_t x = ToInt32(x0 + i);
+            const int32_t x = ClampPixel(x0 + i);
             Canvas.MoveTo(x, y0 + (hi * WaveHeight) / 255);
             Canvas.LineTo(x, y0 + (lo * WaveHeight) / 255 - 1); // the far row included
         }
@@ -64,7 +61,8 @@ void TOnsetu::Draw(TCanvas& Canvas, TRect Rect, Extended Offset, uint8_t WaveHei
     Canvas.SetBrushColor(clAqua);
     Canvas.SetPenColor(clAqua);
     const int32_t vb = y0 + VolumeBottom;
-    const TPoint volume[] = {{x0, ToInt32(vb - e0)}, {x1, ToInt32(vb - e1)}, {x1, vb}, {x0, vb}};
+    const TPoint volume[] = {
+        {x0, ClampPixel(vb - e0)}, {x1, ClampPixel(vb - e1)}, {x1, vb}, {x0, vb}};
     Canvas.Polygon(volume);
 
     const int hb = BalanceBottom - VolumeBottom;
@@ -75,6 +73,7 @@ void TOnsetu::Draw(TCanvas& Canvas, TRect Rect, Extended Offset, uint8_t WaveHei
     Canvas.SetBrushColor(clRed);
     Canvas.SetPenColor(clRed);
     const int32_t bb = y0 + BalanceBottom;
-    const TPoint balance[] = {{x0, ToInt32(bb - c0)}, {x1, ToInt32(bb - c1)}, {x1, m}, {x0, m}};
+    const TPoint balance[] = {
+        {x0, ClampPixel(bb - c0)}, {x1, ClampPixel(bb - c1)}, {x1, m}, {x0, m}};
     Canvas.Polygon(balance);
 }

@@ -2,6 +2,7 @@
 #include "audio/Errors.h"
 #include <memory>
 #include <sys/stat.h>
+#include <thread>
 
 TSourceList* SourceList = nullptr;
 uint8_t* ScratchBuffer = nullptr;
@@ -9,6 +10,8 @@ uint8_t* ScratchBuffer = nullptr;
 namespace {
 std::unique_ptr<TSourceList> OwnedSourceList;
 std::unique_ptr<uint8_t[]> OwnedScratchBuffer;
+// The thread that made the unit: the program's GUI thread, the only one to use ScratchBuffer.
+std::thread::id ScratchBufferThread;
 
 bool FileExists(const std::string& Name) {
     struct stat st {};
@@ -60,6 +63,11 @@ void CreateClipUnit() {
     OwnedScratchBuffer = std::make_unique<uint8_t[]>(ScratchBufferSize);
     SourceList = OwnedSourceList.get();
     ScratchBuffer = OwnedScratchBuffer.get();
+    ScratchBufferThread = std::this_thread::get_id();
+}
+
+bool OnScratchBufferThread() noexcept {
+    return std::this_thread::get_id() == ScratchBufferThread;
 }
 
 void FreeClipUnit() {

@@ -15,6 +15,9 @@ extern TSourceList* SourceList;
 extern uint8_t* ScratchBuffer;
 void CreateClipUnit();
 void FreeClipUnit();
+// Whether this is the thread that made the clip unit (the program's GUI thread), the one
+// thread that may use ScratchBuffer.
+bool OnScratchBufferThread() noexcept;
 // Creates the registry and scratch buffer for the lifetime of one scope (main, a test).
 class TClipUnitScope {
 public:
@@ -59,8 +62,12 @@ public:
     void FromText(const std::string& Record);
 
     // Writes a span of the clip into Buffer in Target's format, with volume and balance.
-    // Thread: the sound worker and the GUI thread; the clip is read only, its source locked.
+    // Thread: the sound worker, the GUI thread and the drawing helper, even all at once; the
+    // clip is read only, its source locked.
     Extended Render(uint8_t* Buffer, const TWavFmt& Target, Extended Offset, Extended Len);
+    // Draws the clip's part of a lane: its peaks column by column and its two envelopes.
+    // Thread: the GUI thread only, since a clip of a source renders into the process-wide
+    // ScratchBuffer (asserted where assertions are on, as in the sanitizer builds).
     void Draw(TCanvas& Canvas, TRect Rect, Extended Offset, uint8_t WaveHeight,
               uint8_t VolumeBottom, uint8_t BalanceBottom, uint8_t LaneHeight);
 };

@@ -86,7 +86,8 @@ public:
     Extended ByteToSec(uint32_t b) const;
 
     // Reads a span of the source converted into Target; returns the seconds read.
-    // Thread: GUI and sound worker at once; reads of one source take turns on ReadLock.
+    // Thread: the GUI thread, its drawing helper and the sound worker at once; reads of one
+    // source take turns on ReadLock.
     Extended ReadSpan(uint8_t* Buffer, const TWavFmt& Target, Extended Start, Extended Len);
 
     // Whether Path names the very file this source holds (same device and inode), so that

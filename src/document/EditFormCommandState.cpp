@@ -1,4 +1,5 @@
 // Which commands apply to the document, its menus' enabled states, and the status bar.
+#include "audio/ViewGeometry.h"
 #include "document/CommandTable.h"
 #include "document/DocumentTexts.h"
 #include "document/NumberFormat.h"
@@ -55,7 +56,8 @@ void TEditForm::UpdateStatusBar() {
     if (OutputFormat.nChannels() == 1) StatusPanels[3]->setText(MonoText);
     if (OutputFormat.nChannels() == 2) StatusPanels[3]->setText(StereoText);
     StatusPanels[4]->setText(fixed(Position.Get()));
-    StatusPanels[5]->setText(fixed((LineLeft + ScrollBar1->value()) * SecPerPixel));
+    StatusPanels[5]->setText(
+        fixed(PixelToTime(int64_t{LineLeft} + ScrollBar1->value(), SecPerPixel)));
     QString selection;
     if (SelectionMode >= SelAll && SelectionMode <= SelHeaders) {
         if (SelStart == SelEnd)

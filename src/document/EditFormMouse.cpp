@@ -2,24 +2,19 @@
 // drags, edge scrolling. A drag's XOR line goes on Image4's overlay, where redraws of the lanes
 // leave it alone.
 #include "audio/Grov.h"
+#include "audio/ViewGeometry.h"
 #include "document/ErrorBarrier.h"
 #include "document/QImageCanvas.h"
 #include "document/UEditForm.h"
-#include "document/ViewGeometry.h"
 #include "output/LowLVPCM.h"
 #include <QMenu>
 #include <QScrollBar>
 #include <QVariant>
 #include <algorithm>
-#include <climits>
 
 namespace {
 
 constexpr int32_t EdgeScrollMargin = 5; // pixels scrolled past the pointer at an edge
-
-int32_t ToInt32(int64_t Value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX));
-}
 
 bool IsOverview(const TImageView* Sender) {
     return Sender->property("Tag").toInt() == 0;
@@ -65,7 +60,7 @@ void TEditForm::Image4MouseDown(TImageView* Sender, Qt::MouseButton Button,
         DragRow = PressRow;
         SelStart = SnapToGrid(PixelToTime(static_cast<int64_t>(X) + p, SecPerPixel));
         SelEnd = SelStart;
-        const int32_t px = ToInt32(TimeToPixel(SelStart, SecPerPixel) - p);
+        const int32_t px = ClampPixel(TimeToPixel(SelStart, SecPerPixel) - p);
         if (IsOverview(Sender)) {
             SetSelectionMode(SelAll);
         } else {
@@ -101,7 +96,7 @@ void TEditForm::Image4MouseMove(TImageView* Sender, Qt::MouseButtons Buttons,
             PlaceSelectionShape();
         } else if (SelectionMode == SelVolumeDrag) {
             SelEnd = SnapToGrid(PixelToTime(static_cast<int64_t>(X) + p, SecPerPixel));
-            X = ToInt32(TimeToPixel(SelEnd, SecPerPixel) - p);
+            X = ClampPixel(TimeToPixel(SelEnd, SecPerPixel) - p);
             int32_t track = 0;
             int32_t row = 0;
             YToTrack(Y, track, row);
@@ -127,8 +122,8 @@ void TEditForm::Image4MouseMove(TImageView* Sender, Qt::MouseButtons Buttons,
             drawDragLines(); // off before the pixels move
             const int32_t oldP = ScrollBar1->value();
             ScrollBar1->setValue(
-                X < 0 ? ToInt32(int64_t{oldP} + X - EdgeScrollMargin)
-                      : ToInt32(int64_t{oldP} + (X - Sender->width()) + EdgeScrollMargin));
+                X < 0 ? ScrollPosition(int64_t{oldP} + X - EdgeScrollMargin)
+                      : ScrollPosition(int64_t{oldP} + (X - Sender->width()) + EdgeScrollMargin));
             for (auto& track : Tracks)
                 track->ShiftDragAnchor(ScrollBar1->value() - oldP);
             drawDragLines();

@@ -1,39 +1,32 @@
 // Playback: the play and stop commands, the feeding of the output block by block, the timer
 // that moves the play line and notices the end, and the cursor.
 //
-// What the sound worker shares with the GUI thread while the output is open:
+// What the sound worker shares with the GUI thread and its drawing helper while the output is
+// open (the helper works only inside a redraw of the GUI thread, which waits for it):
 //
-// | Field                         | Worker (feeding)  | GUI thread                          |
-// |-------------------------------|-------------------|-------------------------------------|
-// | Position                      | reads and writes  | reads; writes only while stopped    |
-// |                               |                   | (a lock in TLockedTime)             |
-// | MixBuffer, WorkBuffer,        | writes            | not used while the output is open:  |
-// | SumBuffer                     |                   | saving stops playback first, the    |
-// |                               |                   | overview mixes into buffers of its  |
-// |                               |                   | own                                 |
-// | PlayEnd, OutBufferSize,       | reads             | changed only while stopped: every   |
-// | OutputFormat, MixAllTracks,   |                   | edit and settings change calls      |
-// | Tracks and their clips        |                   | StopPlayback first                  |
+// | Field                   | Worker (feeding) | GUI thread                | Drawing helper   |
+// |-------------------------|------------------|---------------------------|------------------|
+// | Position                | reads and writes | reads; writes only while  | not used         |
+// |                         |                  | stopped (a lock in        |                  |
+// |                         |                  | TLockedTime)              |                  |
+// | MixBuffer, WorkBuffer,  | writes           | not used while the output | not used: mixes  |
+// | SumBuffer               |                  | is open: saving stops     | into the         |
+// |                         |                  | playback first            | Overview buffers |
+// | PlayEnd, OutBufferSize, | reads            | changed only while        | OutputFormat and |
+// | OutputFormat,           |                  | stopped: every edit and   | MixAllTracks not |
+// | MixAllTracks, Tracks    |                  | settings change calls     | used; reads the  |
+// | and their clips         |                  | StopPlayback first        | tracks and clips |
 //
 // Stop, TogglePause and Resume return only once the worker has taken the command, so after
 // StopPlayback no request is running or follows.
 #include "audio/Grov.h"
+#include "audio/ViewGeometry.h"
 #include "document/UEditForm.h"
-#include "document/ViewGeometry.h"
 #include "output/LowLVPCM.h"
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
-#include <climits>
 #include <cmath>
-
-namespace {
-
-int32_t ToInt32(int64_t Value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX));
-}
-
-} // namespace
 
 void TEditForm::PlayCommand(int Mode) {
     switch (Mode) {
@@ -104,7 +97,8 @@ void TEditForm::StartOutput() {
     LowLVPCM1->SetnSamplesPerSec(OutputFormat.nSamplesPerSec());
     LowLVPCM1->SetwBitsPerSample(OutputFormat.wBitsPerSample());
     Timer1->start();
-    ScrollBar1->setValue(ToInt32(TimeToPixel(Position.Get(), SecPerPixel) - Image4->width() / 2));
+    ScrollBar1->setValue(
+        ScrollPosition(TimeToPixel(Position.Get(), SecPerPixel) - Image4->width() / 2));
     LowLVPCM1->Play();
     UpdateCommandState();
 }
@@ -192,7 +186,7 @@ void TEditForm::SetPosition(Extended Time) {
 }
 
 void TEditForm::ShowPlayLine(Extended Time) {
-    PlayLineLeft = ToInt32(TimeToPixel(Time, SecPerPixel) - ScrollBar1->value());
+    PlayLineLeft = ClampPixel(TimeToPixel(Time, SecPerPixel) - ScrollBar1->value());
     PlayLineVisible = true;
     // Only the shape moves: a repaint of the window would redraw the whole view every tick.
     PlayLine->move(PlayLineLeft, 0);
@@ -200,5 +194,5 @@ void TEditForm::ShowPlayLine(Extended Time) {
 }
 
 void TEditForm::CenterView(Extended Time) {
-    ScrollBar1->setValue(ToInt32(TimeToPixel(Time, SecPerPixel) - Image3->width() / 2));
+    ScrollBar1->setValue(ScrollPosition(TimeToPixel(Time, SecPerPixel) - Image3->width() / 2));
 }

@@ -1,13 +1,14 @@
 // The waveform view: the shapes over it, the lanes, the overview with its ruler, the headers
 // and grid lines, scrolling, resizing and the scale.
 #include "audio/TCanvas.h"
+#include "audio/ViewGeometry.h"
 #include "document/ErrorBarrier.h"
 #include "document/ImageView.h"
 #include "document/NumberFormat.h"
 #include "document/QImageCanvas.h"
+#include "document/ScrolledPicture.h"
 #include "document/UEditForm.h"
 #include "document/UiFont.h"
-#include "document/ViewGeometry.h"
 #include "output/LowLVPCM.h"
 #include <QFontMetrics>
 #include <QFrame>
@@ -31,11 +32,6 @@ constexpr int32_t RulerFontPixels = 10;
 constexpr int32_t HeaderFontPixels = 20;
 constexpr int32_t HiddenLaneTop = -100; // lanes far above the view are drawn here
 constexpr uint32_t OverviewRate = 11025;
-
-// Pixel positions far outside any image stay far outside it, without overflowing.
-int32_t Pixel(int64_t X) {
-    return static_cast<int32_t>(std::clamp<int64_t>(X, -(1 << 29), 1 << 29));
-}
 
 QFont PixelFont(int Pixels) {
     QFont font = UiFont();
@@ -129,51 +125,35 @@ void TEditForm::DrawTrackArea() {
     const int32_t q = ScrollBar2->value();
     const int32_t lane = Tracks[0]->LaneHeight;
     const int32_t lanes = TrackCount();
-    const TRect o = TrackAreaDrawn;
     const int64_t endX = TimeToPixel(DocLength, SecPerPixel) - p;
-    TRect r{p, q, p + w, q + h};
-    ShiftPixels(image, o.Left - r.Left, o.Top - r.Top);
-    if (endX < w) r.Right = Pixel(p + endX);
-    const TRect view{0, 0, w, h};
-    const auto laneAt = [&](int32_t Y) { return LaneAt(Y, lane, lanes); };
-    // Draws lanes First to Last over view columns Left to Right from Time on; returns the
-    // bottom of the last lane, or -1 when the band lies outside the image.
-    const auto band = [&](int32_t First, int32_t Last, int32_t Left, int32_t Right, Extended Time) {
-        const TRect columns = ClampRect({Left, 0, Right, h}, view);
-        // A document that ends left of the view leaves nothing to draw.
-        if (columns.Right <= columns.Left) return -1;
-        int32_t bottom = -1;
-        for (int32_t i = First; i <= Last; ++i) {
-            const TRect rect = ClampRect({Left, lane * i - q, Right, lane * i - q + lane},
+    TRect window{p, q, p + w, q + h};
+    if (endX < w) window.Right = ClampPixel(p + endX);
+    // Each band that came into view: the lanes across it, from the time of its left edge.
+    for (const TRect& band : TScrolledPicture(image, TrackAreaDrawn).ScrollTo(window)) {
+        const int32_t first = LaneAt(band.Top + q, lane, lanes);
+        const int32_t last = LaneAt(band.Bottom - 1 + q, lane, lanes);
+        const Extended time = PixelToTime(p + band.Left, SecPerPixel);
+        for (int32_t i = first; i <= last; ++i) {
+            // A lane far above the view is drawn out of sight, at HiddenLaneTop.
+            const TRect rect = ClampRect({band.Left, lane * i - q, band.Right, lane * i - q + lane},
                                          {0, HiddenLaneTop, w, h});
-            Tracks[static_cast<size_t>(i)]->Draw(canvas, rect, Time);
-            bottom = std::clamp(lane * (i + 1) - q, HiddenLaneTop, h);
+            Tracks[static_cast<size_t>(i)]->Draw(canvas, rect, time);
         }
-        // A clip draws its peaks one column past its rectangle: that column's grid line
-        // goes back over them.
-        DrawGridLines(canvas, {columns.Left, 0, columns.Right + 1, h});
-        return bottom;
-    };
-    const Extended leftTime = PixelToTime(r.Left, SecPerPixel);
-    if (r.Top < o.Top) band(laneAt(r.Top), laneAt(o.Top), 0, r.Right - r.Left, leftTime);
-    if (r.Bottom > o.Bottom) {
-        const int32_t bottom =
-            band(laneAt(o.Bottom), laneAt(r.Bottom), 0, r.Right - r.Left, leftTime);
-        if (bottom >= 0 && bottom < h) {
+        // Below the last lane, the face.
+        const int32_t lanesBottom = std::clamp(lane * (last + 1) - q, 0, h);
+        if (lanesBottom < band.Bottom) {
             canvas.SetBrushColor(clBtnFace);
-            canvas.FillRect({0, bottom, w, h});
+            canvas.FillRect({band.Left, lanesBottom, band.Right, band.Bottom});
         }
+        // The grid lines go down the whole view, over the face too; a clip draws its peaks one
+        // column past its rectangle, and that column's grid line goes back over them.
+        DrawGridLines(canvas, {band.Left, 0, band.Right + 1, h});
     }
-    if (r.Left < o.Left) band(laneAt(o.Top), laneAt(o.Bottom), 0, o.Left - r.Left, leftTime);
-    if (o.Right < r.Right)
-        band(laneAt(o.Top), laneAt(o.Bottom), o.Right - r.Left, r.Right - r.Left,
-             PixelToTime(std::max(o.Right, r.Left), SecPerPixel));
     // Past the end, after the bands: their grid lines may reach one line beyond it.
     if (endX < w) {
         canvas.SetBrushColor(clBtnFace);
-        canvas.FillRect({Pixel(std::max<int64_t>(endX, 0)), 0, w, h});
+        canvas.FillRect({ClampPixel(std::max<int64_t>(endX, 0)), 0, w, h});
     }
-    TrackAreaDrawn = r;
     Image4->update();
     UpdateStatusBar();
 }
@@ -190,14 +170,11 @@ TRect TEditForm::BeginOverview(TQImageCanvas& Canvas) {
     QImage& image = Image3->Canvas();
     const int32_t w = image.width();
     const int32_t p = ScrollBar1->value();
-    const TRect o = OverviewDrawn;
-    const TRect r{p, 0, p + w, OverviewImageHeight};
-    ShiftPixels(image, o.Left - r.Left, 0);
-    TRect band{};
-    if (r.Left < o.Left) band = {0, 0, o.Left - r.Left, OverviewRows};
-    if (o.Right < r.Right) band = {o.Right - r.Left, 0, r.Right - r.Left, OverviewRows};
-    band = ClampRect(band, {0, 0, w, OverviewRows});
-    OverviewDrawn = r;
+    // Only columns come into view here; of two (never after a resize, which forgets the
+    // picture) the one on the right is drawn.
+    const std::vector<TRect> bands =
+        TScrolledPicture(image, OverviewDrawn).ScrollTo({p, 0, p + w, OverviewImageHeight});
+    const TRect band = ClampRect(bands.empty() ? TRect{} : bands.back(), {0, 0, w, OverviewRows});
     if (band.Right <= band.Left) return TRect{};
     Canvas.SetBrushColor(clBlack);
     Canvas.FillRect(band);
@@ -257,7 +234,7 @@ void TEditForm::EndOverview(TQImageCanvas& Canvas, const TRect& Band) {
     const QFontMetrics metrics(painter.font());
     for (int64_t k = k0; k <= k1; ++k) {
         const Extended u = static_cast<Extended>(k) * tick;
-        const int32_t x = Pixel(RulerTickPixel(u, SecPerPixel) - p);
+        const int32_t x = ClampPixel(RulerTickPixel(u, SecPerPixel) - p);
         painter.fillRect(x, OverviewRows, 1, OverviewImageHeight - OverviewRows, green);
         const QString label = FormatGeneral(u, 15);
         const int32_t width = metrics.horizontalAdvance(label);
@@ -321,7 +298,7 @@ void TEditForm::DrawGridLines(TCanvas& Canvas, const TRect& Rect) {
     Canvas.SetPenColor(ColorTeal);
     Extended u = static_cast<Extended>(k0) * GridInterval + GridOffset;
     for (int64_t k = k0; k < k1; ++k, u += GridInterval) {
-        const int32_t x = Pixel(TimeToPixel(u, SecPerPixel) - p);
+        const int32_t x = ClampPixel(TimeToPixel(u, SecPerPixel) - p);
         Canvas.MoveTo(x, Rect.Top);
         Canvas.LineTo(x, Rect.Bottom);
     }
@@ -333,8 +310,10 @@ void TEditForm::PlaceSelectionShape() {
     const int32_t q = ScrollBar2->value();
     const int32_t lane = Tracks[0]->LaneHeight;
     if (SelectionMode == SelAll || SelectionMode == SelTrack || SelectionMode == SelHeaders) {
-        const int32_t left = Pixel(TimeToPixel(std::min(SelStart, SelEnd), SecPerPixel) - p - 1);
-        const int32_t right = Pixel(TimeToPixel(std::max(SelStart, SelEnd), SecPerPixel) - p + 2);
+        const int32_t left =
+            ClampPixel(TimeToPixel(std::min(SelStart, SelEnd), SecPerPixel) - p - 1);
+        const int32_t right =
+            ClampPixel(TimeToPixel(std::max(SelStart, SelEnd), SecPerPixel) - p + 2);
         int32_t top = lane * CurrentTrack - q + OverviewImageHeight;
         int32_t height = lane;
         if (SelectionMode == SelAll) {

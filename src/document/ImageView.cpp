@@ -4,8 +4,6 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -83,26 +81,4 @@ void TImageView::mouseMoveEvent(QMouseEvent* Event) {
 
 void TImageView::mouseReleaseEvent(QMouseEvent* Event) {
     if (!Forward(OnMouseUp, *Event, Event->button())) QWidget::mouseReleaseEvent(Event);
-}
-
-void ShiftPixels(QImage& Image, int Dx, int Dy) {
-    const int w = Image.width();
-    const int h = Image.height();
-    if ((Dx == 0 && Dy == 0) || std::abs(Dx) >= w || std::abs(Dy) >= h) return;
-    Image.bits(); // detached once, before rows are read and written
-    const int bytesPerPixel = Image.depth() / 8;
-    const int keep = (w - std::abs(Dx)) * bytesPerPixel;
-    const int from = Dx < 0 ? -Dx : 0;
-    const int to = Dx > 0 ? Dx : 0;
-    const auto moveRow = [&](int Target, int Source) {
-        std::memmove(Image.scanLine(Target) + to * bytesPerPixel,
-                     Image.constScanLine(Source) + from * bytesPerPixel, static_cast<size_t>(keep));
-    };
-    // Rows in the order that never overwrites one still to be read.
-    if (Dy > 0)
-        for (int y = h - 1; y >= Dy; --y)
-            moveRow(y, y - Dy);
-    else
-        for (int y = 0; y < h + Dy; ++y)
-            moveRow(y, y - Dy);
 }

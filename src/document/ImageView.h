@@ -42,7 +42,3 @@ private:
     QImage OverlayPixels;
     QRect InvertedArea;
 };
-
-// Moves every pixel of Image by (Dx, Dy); pixels moved out are lost, the uncovered ones keep
-// what they had.
-void ShiftPixels(QImage& Image, int Dx, int Dy);

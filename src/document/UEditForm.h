@@ -158,12 +158,13 @@ public:
     void FormDeactivate();
 
     // --- Mixdown ---
-    // Thread: the sound worker (playback feeding) or the GUI thread (saving, the overview),
-    // each with buffers of its own.
+    // Thread: the sound worker (playback feeding), the GUI thread (saving) or the drawing
+    // helper (the overview's peaks), each with buffers of its own, also at once.
     Extended MixDown(uint8_t* Destination, const TWavFmt& Format, Extended Start, Extended Length,
                      bool AllTracks);
     // The same with buffers of the caller's: Work of WorkBufferSize bytes, Sum of MixBufferSize
-    // values (the overview mixes on the GUI thread while the worker mixes for the sound).
+    // values (the overview mixes on the drawing helper, or on the GUI thread where there is
+    // none, while the worker mixes for the sound).
     Extended MixDownWith(uint8_t* Work, int32_t* Sum, uint8_t* Destination, const TWavFmt& Format,
                          Extended Start, Extended Length, bool AllTracks);
 
@@ -287,7 +288,8 @@ private:
     void ShowSaveFailure(const std::string& Name);
     QString SaveFailure; // the reason of the last failed WriteMix; empty when it has none
     bool Destroyed = false;
-    // The overview mixes on the GUI thread while the sound worker mixes with the buffers above.
+    // The overview mixes here, on the drawing helper (or the GUI thread), while the sound
+    // worker mixes with the buffers above.
     std::vector<uint8_t> OverviewWork;
     std::vector<int32_t> OverviewSum;
     std::vector<uint8_t> OverviewMix;

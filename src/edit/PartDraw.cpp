@@ -1,4 +1,5 @@
 // A track's lane: its clips, the empty rest, the edge lines, and the XOR drag feedback.
+#include "audio/ViewGeometry.h"
 #include "edit/UPart.h"
 #include <algorithm>
 
@@ -15,10 +16,8 @@ void TPart::Draw(TCanvas& Canvas, const TRect& Rect, Extended Time) {
         do {
             TOnsetu& clip = *Clips[i];
             acc = acc + clip.Length - d;
-            const int64_t px =
-                std::clamp<int64_t>(Trunc(acc / SecPerPixel + 0.5L), INT32_MIN, INT32_MAX);
-            const auto edge =
-                static_cast<int32_t>(std::clamp<int64_t>(Rect.Left + px, INT32_MIN, Rect.Right));
+            const int64_t px = ClampPixel(TimeToPixel(acc, SecPerPixel));
+            const int32_t edge = std::min(ClampPixel(Rect.Left + px), Rect.Right);
             clip.Draw(Canvas, {x, Rect.Top, edge, bottom}, d, WaveHeight, VolumeBottom,
                       BalanceBottom, LaneHeight);
             x = edge;

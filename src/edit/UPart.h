@@ -69,7 +69,8 @@ public:
     void RemoveClip(int32_t Index, bool Record);
     void UpdateLength();
 
-    // Thread: GUI and sound worker at once; each thread walks from its own cached start.
+    // Thread: the GUI thread, the drawing helper and the sound worker at once; each thread
+    // walks from its own cached start.
     TLocation Locate(Extended Time) const;
     int32_t SplitAt(Extended Time);
     void DeleteRange(Extended Start, Extended Len);
@@ -80,8 +81,9 @@ public:
     void Clear();
     void CopyFrom(const TPart* Other);
     bool UsesFile(const std::string& FileName) const;
-    // Thread: the sound worker while playing, the GUI thread otherwise (view, saving); the
-    // clips must not change meanwhile: edits stop playback first.
+    // Thread: the sound worker while playing, the GUI thread (saving) and the drawing helper
+    // (the overview, while the GUI thread waits for it in the same redraw), also at once; the
+    // clips must not change meanwhile: edits stop playback first and run after the redraw.
     Extended RenderSpan(uint8_t* Buffer, const TWavFmt& Fmt, Extended Time, Extended Len);
     void SetScale(Extended Scale);
 
@@ -101,9 +103,10 @@ public:
     std::pair<Extended, int32_t> LocateCache() const;
 
 private:
-    // Rendering on the sound worker and drawing on the GUI thread both locate on the same
-    // track. Each thread keeps its own start point, so neither drags the other's walk away
-    // from where it works; the lock keeps a pair from being read half-written.
+    // Rendering on the sound worker, the overview's mixdown on the drawing helper and the
+    // lanes' drawing on the GUI thread all locate on the same track. Each thread keeps its own
+    // start point, so none drags another's walk away from where it works; the lock keeps a
+    // pair from being read half-written.
     struct TLocateSlot {
         std::thread::id Owner{};
         Extended Start = 0;

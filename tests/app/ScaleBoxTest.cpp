@@ -5,9 +5,9 @@
 #include "WavFixture.h"
 #include "app/main.h"
 #include "audio/UOnsetu.h"
+#include "audio/ViewGeometry.h"
 #include "document/NumberFormat.h"
 #include "document/UEditForm.h"
-#include "document/ViewGeometry.h"
 #include "output/LowLVPCM.h"
 #include <QAction>
 #include <QComboBox>

@@ -2,6 +2,7 @@
 #include "WavFixture.h"
 #include "audio/UOnsetu.h"
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace testwav;
 
@@ -109,3 +110,15 @@ TEST_F(DrawTest, ColumnWithoutAWholeFrameDrawsNoLine) {
     Draw(c, {0, 0, 3, 70}, 0);
     EXPECT_TRUE(Canvas.Only("line").empty());
 }
+
+#ifndef NDEBUG
+// A clip renders its peaks into the process-wide scratch buffer, so only the thread that made
+// the clip unit (the GUI thread) may draw one; where assertions are on, another thread stops.
+TEST_F(DrawTest, DrawingOnAnotherThreadIsStopped) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TOnsetu c = Clip(Bytes(11025, 200));
+    EXPECT_DEATH(std::thread([&] { Draw(c, {0, 0, 10, 70}, 0); }).join(), "GUI thread only");
+    Draw(c, {0, 0, 10, 70}, 0);
+    EXPECT_FALSE(Canvas.Calls.empty());
+}
+#endif

@@ -3,9 +3,9 @@
 // the selection shape, the scroll ranges and the scale.
 #include "ShownDocument.h"
 #include "audio/UOnsetu.h"
+#include "audio/ViewGeometry.h"
 #include "document/ImageView.h"
 #include "document/UEditForm.h"
-#include "document/ViewGeometry.h"
 #include <QApplication>
 #include <QPalette>
 #include <QScrollBar>
@@ -236,6 +236,23 @@ TEST_F(View, ScrollingDrawsOnlyWhatCameIntoViewAndMatchesAFullRedraw) {
     }
 }
 
+// With fewer tracks than fill the view, the face below the last lane (where the grid lines go
+// on) is drawn in the columns a scroll brings into view as well: by steps that are no multiple
+// of the grid's, what a scroll draws still equals a full redraw.
+TEST_F(View, ScrollingAboveTheFaceBelowTheLastTrackMatchesAFullRedraw) {
+    Open(LoudThenSilent(12, 0));
+    Doc->SetTrackCount(2);
+    Doc->UpdateLength();
+    Doc->FormPaint();
+    ASSERT_EQ(Doc->ScrollBar2->maximum(), 0);
+    for (const int p : {7, 250, 243, 0}) {
+        Doc->ScrollBar1->setValue(p);
+        const QImage scrolled = Lanes().copy();
+        Doc->FormPaint();
+        EXPECT_TRUE(Lanes() == scrolled) << p << " " << FirstDifference(Lanes(), scrolled);
+    }
+}
+
 // A full redraw mixes the overview on a second thread while the lanes are drawn; with every
 // track reading one source at other places at once, its pictures are still exactly those
 // drawn one part after another.
@@ -352,30 +369,6 @@ TEST_F(View, AutoScaleOfAnEmptyDocumentKeepsTheScale) {
     ASSERT_EQ(Doc->DocLength, 0);
     EXPECT_EQ(Doc->AutoScale(), 0.02L);
     EXPECT_EQ(Doc->SecPerPixel, 0.02L);
-}
-
-TEST(ShiftPixels, MovesEveryPixelAndKeepsTheUncovered) {
-    struct Case {
-        int Dx, Dy;
-    };
-    for (const Case c :
-         {Case{3, 0}, Case{-3, 0}, Case{0, 2}, Case{0, -2}, Case{2, -1}, Case{9, 0}}) {
-        QImage image(8, 6, QImage::Format_RGB32);
-        for (int y = 0; y < 6; ++y)
-            for (int x = 0; x < 8; ++x)
-                image.setPixel(x, y, static_cast<QRgb>(0xFF000000 | (y << 8) | x));
-        const QImage before = image.copy();
-        ShiftPixels(image, c.Dx, c.Dy);
-        for (int y = 0; y < 6; ++y)
-            for (int x = 0; x < 8; ++x) {
-                const int sx = x - c.Dx;
-                const int sy = y - c.Dy;
-                const bool moved = std::abs(c.Dx) < 8 && std::abs(c.Dy) < 6 && sx >= 0 && sx < 8 &&
-                                   sy >= 0 && sy < 6;
-                EXPECT_EQ(image.pixel(x, y), moved ? before.pixel(sx, sy) : before.pixel(x, y))
-                    << c.Dx << "," << c.Dy << " at " << x << "," << y;
-            }
-    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "document/ViewGeometry.h"
+#include "audio/ViewGeometry.h"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>

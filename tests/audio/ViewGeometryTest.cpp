@@ -1,6 +1,6 @@
-// The view's conversions between times and pixels: rounding, scroll extents, ruler ticks,
-// grid line ranges and the fitting scale.
-#include "document/ViewGeometry.h"
+// The conversions between times and pixels: rounding, the pixel and scroll clamps, scroll
+// extents, ruler ticks, grid line ranges and the fitting scale.
+#include "audio/ViewGeometry.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,6 +19,29 @@ TEST(ViewGeometry, TimesBecomePixelsRoundedToTheNearest) {
     EXPECT_EQ(ContentWidth(4, 0.01L), 400);
     EXPECT_EQ(ContentWidth(0.019L, 0.01L), 1); // truncated, not rounded
     EXPECT_EQ(PixelToTime(250, 0.01L), 250 * 0.01L);
+}
+
+// Pixels far outside any image stay far outside it, with room to add to them; scroll positions
+// keep the whole range a scroll bar takes.
+TEST(ViewGeometry, PixelsAndScrollPositionsAreClampedToWhatTheirUsersTake) {
+    constexpr int64_t Far = int64_t{1} << 29;
+    const struct {
+        int64_t Value;
+        int32_t Pixel, Scroll;
+    } cases[] = {
+        {0, 0, 0},
+        {-5, -5, 0},
+        {637, 637, 637},
+        {Far, int32_t{1} << 29, int32_t{1} << 29},
+        {Far + 1, int32_t{1} << 29, (int32_t{1} << 29) + 1},
+        {-Far - 1, -(int32_t{1} << 29), 0},
+        {int64_t{1} << 40, int32_t{1} << 29, INT32_MAX},
+        {INT64_MIN, -(int32_t{1} << 29), 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ClampPixel(c.Value), c.Pixel) << c.Value;
+        EXPECT_EQ(ScrollPosition(c.Value), c.Scroll) << c.Value;
+    }
 }
 
 TEST(ViewGeometry, ScrollMaximaNeverGoBelowZero) {

@@ -1,9 +1,16 @@
 #pragma once
-// Conversions between times and pixels of the waveform view, one function per rule, so that
-// the view, the play line and the mouse all map alike.
+// Conversions between times and pixels, one function per rule, so that clips and lanes, the
+// view, the play line, the mouse and the status bar all map alike.
 #include "audio/Extended.h"
 #include <algorithm>
 #include <cstdint>
+
+// A pixel position as drawing takes it: positions far outside any image stay far outside it,
+// and a few of them added together still do not overflow.
+inline int32_t ClampPixel(int64_t X) {
+    constexpr int64_t Far = int64_t{1} << 29;
+    return static_cast<int32_t>(std::clamp<int64_t>(X, -Far, Far));
+}
 
 // Content x of a time, rounded to the nearest pixel.
 inline int64_t TimeToPixel(Extended Time, Extended SecPerPixel) {
@@ -20,9 +27,14 @@ inline int64_t ContentWidth(Extended Length, Extended SecPerPixel) {
     return Trunc(Length / SecPerPixel);
 }
 
+// A scroll position as a scroll bar takes it, which then keeps it within its own range.
+inline int32_t ScrollPosition(int64_t X) {
+    return static_cast<int32_t>(std::clamp<int64_t>(X, 0, INT32_MAX));
+}
+
 // The largest scroll position that still fills a view of ViewSize pixels.
 inline int32_t ScrollMaximum(int64_t Extent, int32_t ViewSize) {
-    return static_cast<int32_t>(std::clamp<int64_t>(Extent - ViewSize, 0, INT32_MAX));
+    return ScrollPosition(Extent - ViewSize);
 }
 
 // Lane under content row Y, capped at the last lane.
