@@ -21,7 +21,6 @@ ctest --test-dir build/asan --output-on-failure -j "$jobs"
 # says why its own thread pool is left out.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DSORVANE_TSAN=ON -DSORVANE_WERROR=ON -DSORVANE_GUI=ON >/dev/null
-cmake --build build/tsan -j "$jobs" --target edit_thread_tests audio_thread_tests output_tests \
-    output_alsa_tests document_alsa_tests document_thread_tests
+cmake --build build/tsan -j "$jobs" --target thread_tests
 TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp halt_on_error=1" \
     ctest --test-dir build/tsan --output-on-failure -L threads

@@ -112,15 +112,51 @@ differing() { # file1 file2 geometry
     convert "$2" -crop "$3" +repage "$work/b.png"
     compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 || true
 }
-key() {
-    xdotool key --clearmodifiers "$@"
-    sleep 0.3
-}
+# Each step waits for what it makes: a menu shown or gone, a dialog, pixels of the view.
+key() { xdotool key --clearmodifiers "$@"; }
 # Keys for the frame: the window manager focuses what lies under the pointer, so a closed
 # dialog leaves the focus nowhere until the frame is activated again.
 frame_key() {
-    xdotool windowfocus "$frame"
+    xdotool windowfocus --sync "$frame"
     key "$@"
+}
+# The program's open menus: its shown popup windows, which the window manager leaves alone.
+open_menus() {
+    local w
+    for w in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
+        xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: yes' && echo "$w"
+    done
+    return 0
+}
+menus_open() { [[ $(open_menus | wc -l) -eq $1 ]]; }
+# Opens a menu of the frame by its Alt key; chooses an item of the open menus by its key.
+open_menu() {
+    frame_key "alt+$1"
+    wait_for "the menu of alt+$1" menus_open 1
+}
+choose() {
+    key "$1"
+    wait_for "the menus to close after $1" menus_open 0
+}
+# No window of the program shown but the frame (no menu, dialog or popup list).
+frame_alone() { [[ -z $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | grep -vx "$frame") ]]; }
+# The mouse line, lime, in the frame's column X: the program has seen the pointer there.
+line_at() {
+    import -window "$frame" -crop "1x1+$1+$((lane + 30))" +repage -depth 8 txt:- 2>/dev/null |
+        grep -qi '#00FF00'
+}
+# Moves the pointer to the frame's X, Y and waits until the program has seen it there.
+move_to() {
+    point "$1" "$2"
+    wait_for "the mouse at $1" line_at "$1"
+}
+# Whether the frame's area (a geometry) now differs from the picture Before, by more than
+# Least pixels (0 unless given); or is the same as it.
+changed_since() { # before geometry [least]
+    shot "$work/now.png" && [[ $(differing "$1" "$work/now.png" "$2") -gt ${3:-0} ]]
+}
+same_as() { # before geometry
+    shot "$work/now.png" && [[ $(differing "$1" "$work/now.png" "$2") -eq 0 ]]
 }
 
 # The source: five seconds of a rising tone, every second different from the others.
@@ -150,7 +186,7 @@ frame=$(window_named '^Sorvane$' | head -1)
 # File > Open, the file's path typed into the dialog; or the file given on the command line.
 if [[ $mode != argument ]]; then
     if [[ $mode == shortcuts ]]; then frame_key ctrl+o; else
-        frame_key alt+f
+        open_menu f
         key o
     fi
     wait_for "the open dialog" window_named '^Open$|開く'
@@ -162,62 +198,63 @@ wait_for "the document's view" bash -c "import -window $frame '$work/open.png' &
 read -r ox oy < <(python3 "$here/locate_view.py" "$work/open.png")
 lane=$((oy + 100)) # the first lane lies under the 100-pixel overview; 0.01 s a pixel
 x_at() { echo $((ox + $1)); }
+view="500x70+$ox+$lane" # the first lane, 0 s to 5 s
 # The closed dialog left the focus nowhere; the frame takes it back before the mouse works in it.
 xdotool windowactivate --sync "$frame" 2>/dev/null || xdotool windowfocus --sync "$frame"
 # The name box's completion list may outlive the dialog and hold the pointer until the next
 # click, which it takes; a click on the empty workspace right of the document gives it that.
 point 900 400 click 1
-sleep 0.3
+wait_for "the frame alone" frame_alone
 
 # Select 1 s to 2 s on the first lane, in its waveform band, and cut.
+shot "$work/start.png"
 point "$(x_at 100)" $((lane + 10)) mousedown 1
-for x in 120 150 180 200; do point "$(x_at $x)" $((lane + 10)); sleep 0.05; done
+for x in 120 150 180 200; do move_to "$(x_at $x)" $((lane + 10)); done
 xdotool mouseup 1
-sleep 0.3
+# The selection shows inverted, left of the mouse line.
+wait_for "the selection" changed_since "$work/start.png" "90x60+$(x_at 105)+$((lane + 5))"
+shot "$work/selected.png"
 if [[ $mode == shortcuts ]]; then frame_key ctrl+x; else
-    frame_key alt+e
-    key k
+    open_menu e
+    choose k
 fi
-# Click at 3 s and paste with insert.
+wait_for "the cut" changed_since "$work/selected.png" "$view"
+# Click at 3 s: the cursor's mark shows beside the mouse line. Then paste with insert.
+shot "$work/cut.png"
 point "$(x_at 300)" $((lane + 10)) click 1
-sleep 0.3
+wait_for "the cursor at 3 s" changed_since "$work/cut.png" "1x60+$(x_at 299)+$((lane + 5))"
+shot "$work/clicked.png"
 if [[ $mode == shortcuts ]]; then frame_key ctrl+v; else
-    frame_key alt+e
+    open_menu e
     key p
-    key i
+    wait_for "the paste submenu" menus_open 2
+    choose i
 fi
+wait_for "the paste" changed_since "$work/clicked.png" "$view"
 
 # The mouse rests away from the lane for each picture: its line is drawn where it is.
-rest() {
-    point "$(x_at 600)" $((lane + 200))
-    sleep 0.5
-}
+rest() { move_to "$(x_at 600)" $((lane + 200)); }
 area="140x70+$ox+$lane" # 0 s to 1.4 s of the first lane
 rest
 shot "$work/before.png"
 # A volume ramp from 0.5 s to 1.5 s, dragged down in the lane's volume band.
 point "$(x_at 50)" $((lane + 40)) mousedown 1
-for x in 70 100 130 150; do point "$(x_at $x)" $((lane + 40 + (x - 50) / 5)); sleep 0.05; done
+for x in 70 100 130 150; do move_to "$(x_at $x)" $((lane + 40 + (x - 50) / 5)); done
 xdotool mouseup 1
 rest
-shot "$work/ramp.png"
-changed=$(differing "$work/before.png" "$work/ramp.png" "$area")
-[[ $changed -gt 20 ]] || fail "the volume ramp did not change the lane ($changed pixels differ)"
+wait_for "the volume ramp to change the lane" changed_since "$work/before.png" "$area" 20
 # Undo and Clear share the menu's U, so the key only moves between them; Undo is the first
 # item, which the menu opened from the keyboard has chosen already.
 if [[ $mode == shortcuts ]]; then frame_key ctrl+z; else
-    frame_key alt+e
-    key Return
+    open_menu e
+    choose Return
 fi
-rest
-shot "$work/undone.png"
-changed=$(differing "$work/before.png" "$work/undone.png" "$area")
-[[ $changed -eq 0 ]] || fail "undo did not bring the lane back ($changed pixels differ)"
+wait_for "undo to bring the lane back" same_as "$work/before.png" "$area"
 
 # File > Save as, a new name typed into the dialog.
 saved=$work/saved.wav
 if [[ $mode == shortcuts ]]; then frame_key ctrl+shift+s; else
-    frame_key alt+f
+    open_menu f
     key s
 fi
 wait_for "the save dialog" window_named 'Save|保存'
@@ -230,7 +267,7 @@ wait_for "the saved file" test -s "$saved"
 frame_key ctrl+w
 wait_for "the document to close" bash -c "import -window $frame '$work/closed.png' && ! python3 '$here/locate_view.py' '$work/closed.png'"
 if [[ $mode == shortcuts ]]; then frame_key ctrl+q; else
-    frame_key alt+f
+    open_menu f
     key x
 fi
 for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
