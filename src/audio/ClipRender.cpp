@@ -47,7 +47,7 @@ struct S16 {
 } // namespace
 
 int64_t TOnsetu::RenderFrames(uint8_t* Buffer, const TWavFmt& Target, Extended Offset, int64_t Skip,
-                              int64_t Count) const {
+                              int64_t Count, int64_t* Missing) const {
     if (Count <= 0) return 0;
     if (!Source) {
         FillSilence(Buffer, Target, Count);
@@ -55,7 +55,7 @@ int64_t TOnsetu::RenderFrames(uint8_t* Buffer, const TWavFmt& Target, Extended O
     }
     // The clip's first source frame, where a read of its start lands.
     const int64_t first = FrameAt(QuantizeSec(Start), Source->Fmt.nSamplesPerSec());
-    const int64_t got = Source->ReadFrames(Buffer, Target, first, Skip, Count);
+    const int64_t got = Source->ReadFrames(Buffer, Target, first, Skip, Count, Missing);
     // What the file no longer holds plays as silence, so the clips after it keep their place.
     FillSilence(Buffer + static_cast<size_t>(got) * Target.nBlockAlign(), Target, Count - got);
     ApplyRamps(Buffer, Target, Offset, Count);

@@ -224,7 +224,7 @@ Extended TWavStream::ReadSpan(uint8_t* Buffer, const TWavFmt& Target, Extended S
 }
 
 int64_t TWavStream::ReadFrames(uint8_t* Buffer, const TWavFmt& Target, int64_t First, int64_t Skip,
-                               int64_t Count) {
+                               int64_t Count, int64_t* Missing) {
     const uint32_t rs = Fmt.nSamplesPerSec(), rt = Target.nSamplesPerSec();
     const uint32_t align = Fmt.nBlockAlign();
     if (Count <= 0 || First < 0 || Skip < 0 || !FileStream || rs == 0 || rt == 0 || align == 0 ||
@@ -249,5 +249,12 @@ int64_t TWavStream::ReadFrames(uint8_t* Buffer, const TWavFmt& Target, int64_t F
         FramesCovered(uint64_t(j0 - First) + got / align, rs, rt, static_cast<uint64_t>(Skip)));
     Convert(Fmt, Target, raw, Buffer, covered,
             static_cast<uint32_t>(Wide(static_cast<uint64_t>(Skip)) * rs % rt));
+    if (Missing != nullptr) {
+        // Frames the data chunk promised that the file did not give (cut short since Open).
+        const uint64_t promised = std::min<uint64_t>(
+            static_cast<uint64_t>(Count),
+            FramesCovered(uint64_t(held - First), rs, rt, static_cast<uint64_t>(Skip)));
+        if (promised > covered) *Missing += static_cast<int64_t>(promised - covered);
+    }
     return static_cast<int64_t>(covered);
 }

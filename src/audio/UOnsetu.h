@@ -69,10 +69,10 @@ public:
     // Writes Count frames of the clip: those from its Skip-th frame in Target's rate, which
     // begin Offset seconds into the clip (where the ramps are taken from). Frames past what
     // the source's file holds are silence. Returns the frames that came from the source (all
-    // of them for a silence clip).
+    // of them for a silence clip); adds to *Missing those its file promised and no longer holds.
     // Thread: as Render.
     int64_t RenderFrames(uint8_t* Buffer, const TWavFmt& Target, Extended Offset, int64_t Skip,
-                         int64_t Count) const;
+                         int64_t Count, int64_t* Missing = nullptr) const;
     void Draw(TCanvas& Canvas, TRect Rect, Extended Offset, uint8_t WaveHeight,
               uint8_t VolumeBottom, uint8_t BalanceBottom, uint8_t LaneHeight);
 

@@ -96,10 +96,11 @@ public:
     // Writes Count frames in Target's format: frame i comes from source frame
     // First + ((Skip + i) x source rate) div target rate, so a span read in pieces gives the
     // frames it gives when read whole. Stops where the file's sound ends and returns the frames
-    // written; nothing is written for a target of another width or channel count.
+    // written; nothing is written for a target of another width or channel count. Adds to
+    // *Missing the frames the data chunk promised that the file no longer holds.
     // Thread: GUI, drawing helper and sound worker at once; reads take turns on ReadLock.
     int64_t ReadFrames(uint8_t* Buffer, const TWavFmt& Target, int64_t First, int64_t Skip,
-                       int64_t Count);
+                       int64_t Count, int64_t* Missing = nullptr);
 
     // Whether Path names the very file this source holds (same device and inode), so that
     // nothing ever creates or truncates a source file under another name.

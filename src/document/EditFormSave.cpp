@@ -93,9 +93,13 @@ TEditForm::TSaveResult TEditForm::WriteMix(const std::string& Name) {
     uint64_t dataLength = 0;
     int64_t frames = 0;
     int32_t shownPercent = 0; // the window starts at 0%
+    int64_t missing = 0;
     for (;;) {
         const Extended t = static_cast<Extended>(frames) / rate;
-        const Extended r = MixDown(MixBuffer.data(), OutputFormat, t, l, true);
+        const Extended r = MixDown(MixBuffer.data(), OutputFormat, t, l, true, &missing);
+        // A source cut short by another program since it was opened: saving silence for
+        // the sound it lost would pass a damaged mix off as the document.
+        if (missing > 0) return TSaveResult::Failed;
         const int64_t got = SpanFrames(t, r, rate);
         const auto n = static_cast<uint32_t>(got * align);
         if (!WriteAll(file, MixBuffer.data(), n)) return TSaveResult::Failed;

@@ -317,7 +317,8 @@ bool TPart::UsesFile(const std::string& FileName) const {
     });
 }
 
-Extended TPart::RenderSpan(uint8_t* Buffer, const TWavFmt& Fmt, Extended Time, Extended Len) {
+Extended TPart::RenderSpan(uint8_t* Buffer, const TWavFmt& Fmt, Extended Time, Extended Len,
+                           int64_t* Missing) {
     if (Len < 0) Len = 0;
     if (Time < 0) Time = 0; // a time before the start reads from the start, as Locate takes it
     if (!(Time < Length)) return 0;
@@ -339,7 +340,8 @@ Extended TPart::RenderSpan(uint8_t* Buffer, const TWavFmt& Fmt, Extended Time, E
         if (to > f) {
             const int64_t clipFirst = FrameAt(clipStart, rate);
             clip.RenderFrames(Buffer + static_cast<size_t>(f - first) * align, Fmt,
-                              std::max<Extended>(Time - clipStart, 0), f - clipFirst, to - f);
+                              std::max<Extended>(Time - clipStart, 0), f - clipFirst, to - f,
+                              Missing);
             f = to;
         }
         clipStart = clipEnd;

@@ -83,10 +83,12 @@ public:
     bool UsesFile(const std::string& FileName) const;
     // Writes the frames of [Time, Time + Len) at Fmt's rate (FrameAt of each end) into Buffer;
     // each clip gives the frames between where it begins and where it ends. Returns the
-    // seconds rendered: SpanFrames(Time, result) frames were written.
+    // seconds rendered: SpanFrames(Time, result) frames were written. Adds to *Missing the
+    // frames that sources' files promised and no longer hold (written as silence).
     // Thread: the sound worker while playing, the GUI thread and its drawing helper otherwise
     // (view, saving); the clips must not change meanwhile: edits stop playback first.
-    Extended RenderSpan(uint8_t* Buffer, const TWavFmt& Fmt, Extended Time, Extended Len);
+    Extended RenderSpan(uint8_t* Buffer, const TWavFmt& Fmt, Extended Time, Extended Len,
+                        int64_t* Missing = nullptr);
     void SetScale(Extended Scale);
 
     // Replay one history line (without its track index field) backwards or forwards.
