@@ -45,18 +45,19 @@ void StoreClipped(const int32_t* Sum, uint8_t* Destination, bool Wide, size_t Co
 } // namespace
 
 Extended TEditForm::MixDown(uint8_t* Destination, const TWavFmt& Format, Extended Start,
-                            Extended Length, bool AllTracks) {
+                            Extended Length, bool AllTracks, int64_t* Missing) {
     return MixDownWith(WorkBuffer.data(), SumBuffer.data(), Destination, Format, Start, Length,
-                       AllTracks);
+                       AllTracks, Missing);
 }
 
 Extended TEditForm::MixDownWith(uint8_t* Work, int32_t* Sum, uint8_t* Destination,
                                 const TWavFmt& Format, Extended Start, Extended Length,
-                                bool AllTracks) {
+                                bool AllTracks, int64_t* Missing) {
     const uint16_t bits = Format.wBitsPerSample();
     // Other widths are neither pre-filled nor summed.
     if (bits != 8 && bits != 16) return 0;
     const bool wide = bits == 16;
+    if (Start < 0) Start = 0; // as the tracks take it
     const size_t fill = static_cast<size_t>(std::clamp<int32_t>(OutBufferSize, 0, MixBufferSize));
     std::memset(Destination, wide ? 0 : 128, fill);
 
@@ -66,11 +67,11 @@ Extended TEditForm::MixDownWith(uint8_t* Work, int32_t* Sum, uint8_t* Destinatio
     size_t reached = 0; // samples of Sum that hold the destination plus the tracks so far
     for (const auto& track : Tracks) {
         if (!AllTracks && !track->Selected) continue;
-        const Extended rendered = track->RenderSpan(Work, Format, Start, Length);
+        const Extended rendered = track->RenderSpan(Work, Format, Start, Length, Missing);
         if (rendered > result) result = rendered;
-        const int64_t frames = Trunc(rendered * Format.nSamplesPerSec());
-        const size_t count = std::min(
-            static_cast<size_t>(std::max<int64_t>(frames, 0)) * Format.nChannels(), capacity);
+        // The frames the track wrote, counted as it counted them.
+        const int64_t frames = SpanFrames(Start, rendered, Format.nSamplesPerSec());
+        const size_t count = std::min(static_cast<size_t>(frames) * Format.nChannels(), capacity);
         if (count > reached) {
             TakeDestination(Sum, Destination, wide, reached, count);
             reached = count;

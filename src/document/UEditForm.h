@@ -158,15 +158,18 @@ public:
     void FormDeactivate();
 
     // --- Mixdown ---
+    // Returns the seconds mixed; the frames mixed are SpanFrames(Start, result) at Format's rate.
     // Thread: the sound worker (playback feeding), the GUI thread (saving) or the drawing
     // helper (the overview's peaks), each with buffers of its own, also at once.
+    // Adds to *Missing the frames that sources' files promised and no longer hold.
     Extended MixDown(uint8_t* Destination, const TWavFmt& Format, Extended Start, Extended Length,
-                     bool AllTracks);
+                     bool AllTracks, int64_t* Missing = nullptr);
     // The same with buffers of the caller's: Work of WorkBufferSize bytes, Sum of MixBufferSize
     // values (the overview mixes on the drawing helper, or on the GUI thread where there is
     // none, while the worker mixes for the sound).
     Extended MixDownWith(uint8_t* Work, int32_t* Sum, uint8_t* Destination, const TWavFmt& Format,
-                         Extended Start, Extended Length, bool AllTracks);
+                         Extended Start, Extended Length, bool AllTracks,
+                         int64_t* Missing = nullptr);
 
     // --- Saving ---
     void SaveAs();

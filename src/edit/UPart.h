@@ -29,6 +29,7 @@ public:
 struct TLocation {
     int32_t Index = -1;
     Extended Offset = 0;
+    Extended ClipStart = 0; // where the clip begins on the track
 };
 
 // Drag feedback states.
@@ -81,10 +82,15 @@ public:
     void Clear();
     void CopyFrom(const TPart* Other);
     bool UsesFile(const std::string& FileName) const;
+    // Writes the frames of [Time, Time + Len) at Fmt's rate (FrameAt of each end) into Buffer;
+    // each clip gives the frames between where it begins and where it ends. Returns the
+    // seconds rendered: SpanFrames(Time, result) frames were written. Adds to *Missing the
+    // frames that sources' files promised and no longer hold (written as silence).
     // Thread: the sound worker while playing, the GUI thread (saving) and the drawing helper
     // (the overview, while the GUI thread waits for it in the same redraw), also at once; the
     // clips must not change meanwhile: edits stop playback first and run after the redraw.
-    Extended RenderSpan(uint8_t* Buffer, const TWavFmt& Fmt, Extended Time, Extended Len);
+    Extended RenderSpan(uint8_t* Buffer, const TWavFmt& Fmt, Extended Time, Extended Len,
+                        int64_t* Missing = nullptr);
     void SetScale(Extended Scale);
 
     // Replay one history line (without its track index field) backwards or forwards.
