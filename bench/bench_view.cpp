@@ -8,9 +8,9 @@
 #include "WavFixture.h"
 #include "audio/UOnsetu.h"
 #include "audio/UWavFmt.h"
+#include "audio/ViewGeometry.h"
+#include "document/SettingsFile.h"
 #include "document/UEditForm.h"
-#include "document/UOption.h"
-#include "document/ViewGeometry.h"
 #include "edit/CoreUnits.h"
 #include "output/LowLVPCM.h"
 #include <QApplication>

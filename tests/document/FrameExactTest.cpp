@@ -2,12 +2,12 @@
 // source's data, clips that meet inside a block give every frame once, and random layouts
 // save and play as the sum of their tracks, each rendered whole in one span. Real WAV files,
 // a real document offscreen, a test device for playback. FRAME_SEED=n runs other layouts.
+#include "SettingsScope.h"
 #include "TestWaveOut.h"
 #include "WavFixture.h"
 #include "audio/Grov.h"
 #include "audio/UOnsetu.h"
 #include "document/UEditForm.h"
-#include "document/UOption.h"
 #include "edit/UClip.h"
 #include "output/LowLVPCM.h"
 #include <algorithm>
@@ -100,7 +100,6 @@ std::string FirstDifference(const Bytes& Got, const Bytes& Want, uint16_t Align)
 class FrameExact : public testing::Test {
 protected:
     void SetUp() override {
-        SetSettingsFilePathForTests(QString::fromStdString(Settings.Path("sorvane.ini")));
         SourcesAtStart = SourceList->Count();
         Clipboard->Clear();
     }
@@ -110,7 +109,6 @@ protected:
         for (size_t i = SourcesAtStart; i < SourceList->Count(); ++i)
             SourceList->Free(i);
         SourceList->Prune();
-        SetSettingsFilePathForTests({});
     }
 
     TEditForm& NewDocument() {
@@ -143,7 +141,8 @@ protected:
         return Device->Played();
     }
 
-    testwav::TempDir Settings;
+    testwav::TempDir SettingsDir;
+    TSettingsScope Settings{SettingsDir};
     testwav::TempDir Dir;
     std::unique_ptr<TEditForm> Doc;
     TTestWaveOut* Device = nullptr;
