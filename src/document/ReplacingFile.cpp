@@ -171,8 +171,9 @@ bool TReplacingFile::Commit() {
         return false;
     }
     // On the disk before it takes the target's name, so a crash leaves the old file or the
-    // whole new one.
-    if (::fsync(Fd) != 0 || ::rename(TempPath.c_str(), FinalPath.c_str()) != 0) {
+    // whole new one; a file system that cannot sync (EINVAL) is taken as it is.
+    const bool synced = ::fsync(Fd) == 0 || errno == EINVAL;
+    if (!synced || ::rename(TempPath.c_str(), FinalPath.c_str()) != 0) {
         Discard();
         return false;
     }
