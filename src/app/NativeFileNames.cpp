@@ -68,7 +68,10 @@ std::string NativeFileNameOf(const QUrl& Url) {
     if (!Url.isLocalFile()) return {};
     const QByteArray path =
         QByteArray::fromPercentEncoding(Url.path(QUrl::FullyEncoded).toLatin1());
-    // A host names a share, as QUrl::toLocalFile writes it.
-    const QString host = Url.host();
-    return (host.isEmpty() ? std::string() : "//" + Encoded(host)) + path.toStdString();
+    // What Qt puts before the path (a share's host) is text it keeps whole.
+    const QString local = Url.toLocalFile();
+    const QString shownPath = Url.path(QUrl::FullyDecoded);
+    const QString before =
+        local.endsWith(shownPath) ? local.left(local.size() - shownPath.size()) : QString();
+    return Encoded(before) + path.toStdString();
 }
