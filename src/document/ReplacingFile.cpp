@@ -127,7 +127,9 @@ bool TReplacingFile::Open() {
         struct stat opened {};
         struct stat named {};
         // Another save's clean-up may have taken the name before the lock: then try another.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &opened) != 0 ||
+        // A file system without locks saves as well, only without that protection.
+        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if ((!locked && errno == EWOULDBLOCK) || ::fstat(fd, &opened) != 0 ||
             ::lstat(path.c_str(), &named) != 0 || !SameFile(opened, named)) {
             ::close(fd);
             continue;

@@ -6,7 +6,7 @@
 // The writer holds an exclusive flock on its temporary file from the moment it exists until
 // it is renamed or removed, and the lock goes with the process: a file of that name that
 // nobody holds locked was left by a save that was killed, and the next save into the folder
-// removes it.
+// removes it. Where the file system has no locks, nothing is taken for stale.
 #include <cstdint>
 #include <string>
 
