@@ -42,8 +42,10 @@ void TOnsetu::Draw(TCanvas& Canvas, TRect Rect, Extended Offset, uint8_t WaveHei
     const Extended span = std::min(SecPerPixel, 0.01L);
     for (int64_t i = 0; i <= W; ++i) {
         const Extended t = QuantizeSec(Offset + i * SecPerPixel);
-        const Extended secs = Render(ScratchBuffer, PeakFmt, t, span);
-        const int64_t n = Trunc(secs * 11025);
+        // The frames rendered, counted exactly: seconds times the rate in floating point
+        // falls a hair short of the whole number now and then, which would drop the last.
+        int64_t n = 0;
+        RenderCounted(ScratchBuffer, PeakFmt, t, span, n);
         uint8_t hi = 0, lo = 255;
         for (int64_t k = 0; k < n; ++k) {
             hi = std::max(hi, ScratchBuffer[k]);

@@ -46,22 +46,53 @@ struct S16 {
 };
 } // namespace
 
-Extended TOnsetu::Render(uint8_t* Buffer, const TWavFmt& Target, Extended Offset, Extended Len) {
+int64_t TOnsetu::RenderFrames(uint8_t* Buffer, const TWavFmt& Target, Extended Offset, int64_t Skip,
+                              int64_t Count) const {
+    if (Count <= 0) return 0;
+    if (!Source) {
+        FillSilence(Buffer, Target, Count);
+        return Count;
+    }
+    // The clip's first source frame, where a read of its start lands.
+    const int64_t first = FrameAt(QuantizeSec(Start), Source->Fmt.nSamplesPerSec());
+    const int64_t got = Source->ReadFrames(Buffer, Target, first, Skip, Count);
+    // What the file no longer holds plays as silence, so the clips after it keep their place.
+    FillSilence(Buffer + static_cast<size_t>(got) * Target.nBlockAlign(), Target, Count - got);
+    ApplyRamps(Buffer, Target, Offset, Count);
+    return got;
+}
+
+Extended TOnsetu::Render(uint8_t* Buffer, const TWavFmt& Target, Extended Offset,
+                         Extended Len) const {
+    int64_t frames = 0;
+    return RenderCounted(Buffer, Target, Offset, Len, frames);
+}
+
+Extended TOnsetu::RenderCounted(uint8_t* Buffer, const TWavFmt& Target, Extended Offset,
+                                Extended Len, int64_t& Frames) const {
+    Frames = 0;
     if (Offset >= Length) return 0;
     const Extended n = (Offset + Len <= Length) ? Len : Length - Offset;
-
+    const uint32_t rate = Target.nSamplesPerSec();
     if (!Source) {
-        const uint32_t bytes = SecToByte(Target, n);
-        if (Target.wBitsPerSample() == 8) std::memset(Buffer, 128, bytes);
-        if (Target.wBitsPerSample() == 16) std::memset(Buffer, 0, bytes);
+        Frames = FrameAt(n, rate);
+        FillSilence(Buffer, Target, Frames);
         return n;
     }
+    // A read of the source starts and lasts on the grid.
+    const Extended from = QuantizeSec(Offset);
+    const Extended len = QuantizeSec(n);
+    const int64_t count = SpanFrames(from, len, rate);
+    Frames = RenderFrames(Buffer, Target, Offset, FrameAt(from, rate), count);
+    if (Frames == count) return len;
+    return rate == 0 ? 0 : static_cast<Extended>(Frames) / rate;
+}
 
-    const Extended secs = Source->ReadSpan(Buffer, Target, Start + Offset, n);
-    if (secs <= 0) return secs;
-    const int64_t frames = Trunc(secs * Target.nSamplesPerSec() + 0.5L);
-    const int64_t S = frames * Target.nChannels();
-
+void TOnsetu::ApplyRamps(uint8_t* Buffer, const TWavFmt& Target, Extended Offset,
+                         int64_t Frames) const {
+    if (Frames <= 0 || Length <= 0 || Target.nSamplesPerSec() == 0) return;
+    const Extended secs = static_cast<Extended>(Frames) / Target.nSamplesPerSec();
+    const int64_t S = Frames * Target.nChannels();
     const int dv = VolumeEnd - VolumeStart;
     const auto vA = static_cast<uint8_t>(VolumeStart + Trunc(dv / Length * Offset));
     const auto vB = static_cast<uint8_t>(VolumeStart + Trunc(dv / Length * (Offset + secs)));
@@ -71,7 +102,7 @@ Extended TOnsetu::Render(uint8_t* Buffer, const TWavFmt& Target, Extended Offset
 
     const bool stereo = Target.nChannels() == 2;
     // Full volume and a centred balance give gains of exactly 1: the samples stay as read.
-    if (vA == 255 && vB == 255 && (!stereo || (bA == 0 && bB == 0))) return secs;
+    if (vA == 255 && vB == 255 && (!stereo || (bA == 0 && bB == 0))) return;
 
     Ramps r{};
     r.G0 = static_cast<Extended>(vA) / 255;
@@ -101,5 +132,4 @@ Extended TOnsetu::Render(uint8_t* Buffer, const TWavFmt& Target, Extended Offset
     default:
         break; // other widths are left as read
     }
-    return secs;
 }

@@ -1,8 +1,16 @@
 #include "audio/Grov.h"
 #include <algorithm>
 
+int64_t FrameAt(Extended t, uint32_t Rate) {
+    return Trunc(t * Rate + 0.5L);
+}
+
+int64_t SpanFrames(Extended Start, Extended Len, uint32_t Rate) {
+    return std::max<int64_t>(FrameAt(Start + Len, Rate) - FrameAt(Start, Rate), 0);
+}
+
 uint32_t SecToByte(const TWavFmt& Fmt, Extended s) {
-    const int64_t frames = Trunc(s * Fmt.nSamplesPerSec() + 0.5L);
+    const int64_t frames = FrameAt(s, Fmt.nSamplesPerSec());
     // The count is kept as its low 32 bits, as an unsigned byte count.
     return static_cast<uint32_t>(static_cast<uint64_t>(frames) * Fmt.nBlockAlign());
 }

@@ -7,7 +7,15 @@
 // The grid every stored or compared time lies on: multiples of 1/11025 s.
 constexpr Extended GridRate = 11025.0L;
 
-// Rounds a time to whole frames of Fmt (half a frame rounds up) and returns their bytes.
+// Where seconds meet frames, everywhere: the frame a time falls on at Rate is the nearest one
+// (t x Rate + 0.5, truncated). A time of whole frames, f / Rate, gives f back; a time on the
+// grid is never halfway between two frames, since 11025 is odd, so no tie is ever broken.
+int64_t FrameAt(Extended t, uint32_t Rate);
+// The frames of the span [Start, Start + Len) at Rate, counted where both ends fall, so that
+// spans laid end to end take every frame once, whatever their lengths in seconds.
+int64_t SpanFrames(Extended Start, Extended Len, uint32_t Rate);
+
+// Rounds a time to whole frames of Fmt (FrameAt) and returns their bytes.
 uint32_t SecToByte(const TWavFmt& Fmt, Extended s);
 // Seconds of the whole frames in b bytes; 0 for a format without frames (block align 0).
 Extended ByteToSec(uint32_t b, const TWavFmt& Fmt);

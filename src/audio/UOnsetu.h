@@ -57,11 +57,29 @@ public:
     // Throws EConvertError for a field that is not a number.
     void FromText(const std::string& Record);
 
-    // Writes a span of the clip into Buffer in Target's format, with volume and balance.
-    // Thread: the sound worker and the GUI thread; the clip is read only, its source locked.
-    Extended Render(uint8_t* Buffer, const TWavFmt& Target, Extended Offset, Extended Len);
+    // Writes a span of the clip into Buffer in Target's format, with volume and balance: the
+    // frames of [Offset, Offset + Len) with the clip's start at frame 0. Returns the seconds
+    // rendered, fewer where the source's file ends early.
+    // Thread: the sound worker, the GUI thread and the drawing helper; the clip is read only,
+    // its source locked.
+    Extended Render(uint8_t* Buffer, const TWavFmt& Target, Extended Offset, Extended Len) const;
+    // Render, also giving the frames that hold the clip's sound.
+    Extended RenderCounted(uint8_t* Buffer, const TWavFmt& Target, Extended Offset, Extended Len,
+                           int64_t& Frames) const;
+    // Writes Count frames of the clip: those from its Skip-th frame in Target's rate, which
+    // begin Offset seconds into the clip (where the ramps are taken from). Frames past what
+    // the source's file holds are silence. Returns the frames that came from the source (all
+    // of them for a silence clip).
+    // Thread: as Render.
+    int64_t RenderFrames(uint8_t* Buffer, const TWavFmt& Target, Extended Offset, int64_t Skip,
+                         int64_t Count) const;
     void Draw(TCanvas& Canvas, TRect Rect, Extended Offset, uint8_t WaveHeight,
               uint8_t VolumeBottom, uint8_t BalanceBottom, uint8_t LaneHeight);
+
+private:
+    // The volume ramp, and on a stereo target the balance ramp, over Frames frames of Buffer
+    // that begin Offset seconds into the clip.
+    void ApplyRamps(uint8_t* Buffer, const TWavFmt& Target, Extended Offset, int64_t Frames) const;
 };
 
 // Real numbers of records: at most 15 significant digits, "." as the point, fixed notation

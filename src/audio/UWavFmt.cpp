@@ -1,4 +1,5 @@
 #include "audio/UWavFmt.h"
+#include <cstring>
 
 TWavFmt::TWavFmt() {
     Rec.nChannels = 1;
@@ -68,4 +69,11 @@ size_t WriteWaveHeader(const TWavFmt& Fmt, uint8_t* Dest, uint32_t DataSize) {
     Fmt.WriteRecord(Dest + 20);
     putId(38, ids[3]);
     return 42;
+}
+
+void FillSilence(uint8_t* Buffer, const TWavFmt& Fmt, int64_t Frames) {
+    if (Frames <= 0) return;
+    const size_t bytes = static_cast<size_t>(Frames) * Fmt.nBlockAlign();
+    if (Fmt.wBitsPerSample() == 8) std::memset(Buffer, 128, bytes);
+    if (Fmt.wBitsPerSample() == 16) std::memset(Buffer, 0, bytes);
 }

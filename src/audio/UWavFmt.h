@@ -65,3 +65,7 @@ inline uint16_t GetLE16(const uint8_t* p) {
 inline uint32_t GetLE32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
+
+// Writes Frames frames of silence in Fmt: 128 for 8-bit samples, 0 for 16-bit; other widths
+// are left as they were.
+void FillSilence(uint8_t* Buffer, const TWavFmt& Fmt, int64_t Frames);

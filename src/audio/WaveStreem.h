@@ -88,6 +88,13 @@ public:
     // Reads a span of the source converted into Target; returns the seconds read.
     // Thread: GUI and sound worker at once; reads of one source take turns on ReadLock.
     Extended ReadSpan(uint8_t* Buffer, const TWavFmt& Target, Extended Start, Extended Len);
+    // Writes Count frames in Target's format: frame i comes from source frame
+    // First + ((Skip + i) x source rate) div target rate, so a span read in pieces gives the
+    // frames it gives when read whole. Stops where the file's sound ends and returns the frames
+    // written; nothing is written for a target of another width or channel count.
+    // Thread: GUI, drawing helper and sound worker at once; reads take turns on ReadLock.
+    int64_t ReadFrames(uint8_t* Buffer, const TWavFmt& Target, int64_t First, int64_t Skip,
+                       int64_t Count);
 
     // Whether Path names the very file this source holds (same device and inode), so that
     // nothing ever creates or truncates a source file under another name.

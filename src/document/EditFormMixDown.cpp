@@ -57,6 +57,7 @@ Extended TEditForm::MixDownWith(uint8_t* Work, int32_t* Sum, uint8_t* Destinatio
     // Other widths are neither pre-filled nor summed.
     if (bits != 8 && bits != 16) return 0;
     const bool wide = bits == 16;
+    if (Start < 0) Start = 0; // as the tracks take it
     const size_t fill = static_cast<size_t>(std::clamp<int32_t>(OutBufferSize, 0, MixBufferSize));
     std::memset(Destination, wide ? 0 : 128, fill);
 
@@ -68,9 +69,9 @@ Extended TEditForm::MixDownWith(uint8_t* Work, int32_t* Sum, uint8_t* Destinatio
         if (!AllTracks && !track->Selected) continue;
         const Extended rendered = track->RenderSpan(Work, Format, Start, Length);
         if (rendered > result) result = rendered;
-        const int64_t frames = Trunc(rendered * Format.nSamplesPerSec());
-        const size_t count = std::min(
-            static_cast<size_t>(std::max<int64_t>(frames, 0)) * Format.nChannels(), capacity);
+        // The frames the track wrote, counted as it counted them.
+        const int64_t frames = SpanFrames(Start, rendered, Format.nSamplesPerSec());
+        const size_t count = std::min(static_cast<size_t>(frames) * Format.nChannels(), capacity);
         if (count > reached) {
             TakeDestination(Sum, Destination, wide, reached, count);
             reached = count;

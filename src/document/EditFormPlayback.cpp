@@ -151,7 +151,10 @@ void TEditForm::LowLVPCM1BufferEmpty(TThread* /*Sender*/) {
     // Past PlayEnd (a span given backwards) there is nothing to play.
     const Extended length = std::max(std::min(block, PlayEnd - start), Extended{0});
     const Extended mixed = MixDown(MixBuffer.data(), OutputFormat, start, length, MixAllTracks);
-    const uint32_t bytes = SecToByte(OutputFormat, mixed);
+    // The frames from where the last block ended: at a rate whose frames are off the grid, the
+    // blocks' lengths in frames differ by one now and then, and none is lost or repeated.
+    const auto bytes = static_cast<uint32_t>(
+        SpanFrames(start, mixed, OutputFormat.nSamplesPerSec()) * OutputFormat.nBlockAlign());
     if (bytes == 0)
         LowLVPCM1->Write(nullptr, 0);
     else

@@ -103,24 +103,30 @@ TEditForm::TSaveResult TEditForm::WriteMix(const std::string& Name) {
     PutLE32(MixBuffer.data() + h, 0); // the data length, written at the end
     if (!WriteAll(file, MixBuffer.data(), HeaderSize)) return TSaveResult::Failed;
 
-    const uint32_t blockBytes = static_cast<uint32_t>(std::max(OutBufferSize, 0));
+    // The save counts whole frames and asks for each block from the frame the last one ended
+    // on, so no frame is lost or repeated at a rate whose frames are off the time grid.
+    const uint32_t rate = OutputFormat.nSamplesPerSec();
+    const uint32_t align = OutputFormat.nBlockAlign();
+    const int64_t blockFrames = align == 0 ? 0 : std::max(OutBufferSize, 0) / align;
+    const Extended l = static_cast<Extended>(blockFrames) / rate;
     uint64_t dataLength = 0;
-    Extended t = 0;
+    int64_t frames = 0;
     int32_t shownPercent = 0; // the window starts at 0%
-    const Extended l = ByteToSec(blockBytes, OutputFormat);
     for (;;) {
+        const Extended t = static_cast<Extended>(frames) / rate;
         const Extended r = MixDown(MixBuffer.data(), OutputFormat, t, l, true);
-        const uint32_t n = SecToByte(OutputFormat, r);
-        const Extended d = ByteToSec(n, OutputFormat);
+        const int64_t got = SpanFrames(t, r, rate);
+        const auto n = static_cast<uint32_t>(got * align);
         if (!WriteAll(file, MixBuffer.data(), n)) return TSaveResult::Failed;
         dataLength += n;
         // The header holds 32-bit sizes: a longer mix cannot be written truthfully.
         if (dataLength + 38 > std::numeric_limits<uint32_t>::max()) return TSaveResult::Failed;
-        t = t + d;
+        frames += got;
         if (DocLength > 0) {
             // Painted only when the number changes: a paint per block would cost a quarter of
             // the save.
-            const auto percent = static_cast<int32_t>(Trunc(t / DocLength * 100));
+            const Extended saved = static_cast<Extended>(frames) / rate;
+            const auto percent = static_cast<int32_t>(Trunc(saved / DocLength * 100));
             if (percent != shownPercent) progress.SetProgress(percent);
             shownPercent = percent;
         }

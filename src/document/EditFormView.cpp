@@ -213,12 +213,14 @@ TRect TEditForm::BeginOverview(TQImageCanvas& Canvas) {
 void TEditForm::DrawOverviewPeaks(TQImageCanvas& Canvas, const TRect& Band) {
     const TWavFmt format = MakeWavFmt(1, OverviewRate, 8);
     const int32_t p = OverviewDrawn.Left;
-    const Extended span = OverviewSpan(SecPerPixel);
+    // A column's reads start and last on the grid.
+    const Extended span = QuantizeSec(OverviewSpan(SecPerPixel));
     for (int32_t x = Band.Left; x < Band.Right; ++x) {
         const Extended t = PixelToTime(p + x, SecPerPixel);
         const Extended mixed = MixDownWith(OverviewWork.data(), OverviewSum.data(),
                                            OverviewMix.data(), format, t, span, true);
-        const uint32_t n = std::min<uint32_t>(SecToByte(format, mixed), MixBufferSize);
+        const auto n = static_cast<uint32_t>(
+            std::min<int64_t>(SpanFrames(t, mixed, OverviewRate), MixBufferSize));
         uint8_t hi = 0;
         uint8_t lo = 255;
         for (uint32_t i = 0; i < n; ++i) {

@@ -156,6 +156,7 @@ public:
     void FormDeactivate();
 
     // --- Mixdown ---
+    // Returns the seconds mixed; the frames mixed are SpanFrames(Start, result) at Format's rate.
     // Thread: the sound worker (playback feeding) or the GUI thread (saving, the overview),
     // each with buffers of its own.
     Extended MixDown(uint8_t* Destination, const TWavFmt& Format, Extended Start, Extended Length,

@@ -134,7 +134,7 @@ TLocation TPart::Locate(Extended Time) const {
     b = QuantizeSec(b);
     slot.Start = b;
     slot.Index = i;
-    return {i, t - b};
+    return {i, t - b, b};
 }
 
 int32_t TPart::SplitAt(Extended Time) {
@@ -319,17 +319,33 @@ bool TPart::UsesFile(const std::string& FileName) const {
 
 Extended TPart::RenderSpan(uint8_t* Buffer, const TWavFmt& Fmt, Extended Time, Extended Len) {
     if (Len < 0) Len = 0;
+    if (Time < 0) Time = 0; // a time before the start reads from the start, as Locate takes it
     if (!(Time < Length)) return 0;
     const TLocation at = Locate(Time);
     if (at.Index < 0) return 0;
-    int32_t i = at.Index;
-    Extended d = at.Offset;
-    Extended done = 0;
-    do {
-        done += Clips[i]->Render(Buffer + SecToByte(Fmt, done), Fmt, d, Len - done);
-        ++i;
-        d = 0;
-    } while (done < Len && i < Count());
+    const uint32_t rate = Fmt.nSamplesPerSec();
+    const size_t align = Fmt.nBlockAlign();
+    const Extended done = std::min(Time + Len, Length) - Time;
+    const int64_t first = FrameAt(Time, rate);
+    const int64_t end = first + SpanFrames(Time, done, rate);
+    // Clip i holds the frames from FrameAt(its start) to FrameAt(its end): the clips share
+    // their ends, so every frame of the track belongs to exactly one clip.
+    int64_t f = first;
+    Extended clipStart = at.ClipStart;
+    for (int32_t i = at.Index; f < end && i < Count(); ++i) {
+        const TOnsetu& clip = *Clips[i];
+        const Extended clipEnd = clipStart + clip.Length;
+        const int64_t to = std::min(end, FrameAt(clipEnd, rate));
+        if (to > f) {
+            const int64_t clipFirst = FrameAt(clipStart, rate);
+            clip.RenderFrames(Buffer + static_cast<size_t>(f - first) * align, Fmt,
+                              std::max<Extended>(Time - clipStart, 0), f - clipFirst, to - f);
+            f = to;
+        }
+        clipStart = clipEnd;
+    }
+    // Only if the clips' lengths summed another way fell short of the track's by a frame.
+    FillSilence(Buffer + static_cast<size_t>(f - first) * align, Fmt, end - f);
     return done;
 }
 

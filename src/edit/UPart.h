@@ -29,6 +29,7 @@ public:
 struct TLocation {
     int32_t Index = -1;
     Extended Offset = 0;
+    Extended ClipStart = 0; // where the clip begins on the track
 };
 
 // Drag feedback states.
@@ -80,8 +81,11 @@ public:
     void Clear();
     void CopyFrom(const TPart* Other);
     bool UsesFile(const std::string& FileName) const;
-    // Thread: the sound worker while playing, the GUI thread otherwise (view, saving); the
-    // clips must not change meanwhile: edits stop playback first.
+    // Writes the frames of [Time, Time + Len) at Fmt's rate (FrameAt of each end) into Buffer;
+    // each clip gives the frames between where it begins and where it ends. Returns the
+    // seconds rendered: SpanFrames(Time, result) frames were written.
+    // Thread: the sound worker while playing, the GUI thread and its drawing helper otherwise
+    // (view, saving); the clips must not change meanwhile: edits stop playback first.
     Extended RenderSpan(uint8_t* Buffer, const TWavFmt& Fmt, Extended Time, Extended Len);
     void SetScale(Extended Scale);
 

@@ -109,3 +109,18 @@ TEST_F(DrawTest, ColumnWithoutAWholeFrameDrawsNoLine) {
     Draw(c, {0, 0, 3, 70}, 0);
     EXPECT_TRUE(Canvas.Only("line").empty());
 }
+
+// Three frames a column: three times 1/11,025 s times 11,025 falls a hair short of 3 in
+// floating point, which once dropped each column's last frame from its peak.
+TEST_F(DrawTest, AColumnsPeakTakesEveryFrameItRead) {
+    Bytes s;
+    for (int i = 0; i < 30; ++i)
+        s.push_back(i % 3 == 2 ? 255 : 128); // the peak in each column's third frame
+    TOnsetu c = Clip(s);
+    c.SetScale(3.0L / 11025);
+    Draw(c, {0, 0, 9, 70}, 0);
+    const auto moves = Canvas.Only("move");
+    ASSERT_EQ(moves.size(), 10u);
+    for (size_t x = 0; x < moves.size(); ++x)
+        EXPECT_EQ(moves[x], std::to_string(x) + ",30") << "column " << x; // the row of 255
+}

@@ -1,6 +1,8 @@
 #include "WavFixture.h"
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace testwav {
@@ -97,6 +99,29 @@ void WriteFile(const std::string& Path, const Bytes& Contents) {
     f.write(reinterpret_cast<const char*>(Contents.data()),
             static_cast<std::streamsize>(Contents.size()));
     if (!f) throw std::runtime_error("cannot write " + Path);
+}
+
+Bytes ReadFile(const std::string& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Bytes DataChunk(const std::string& Path) {
+    const Bytes file = ReadFile(Path);
+    size_t at = 12;
+    while (at + 8 <= file.size()) {
+        const std::string id(file.begin() + static_cast<std::ptrdiff_t>(at),
+                             file.begin() + static_cast<std::ptrdiff_t>(at + 4));
+        const uint32_t size = GetLE32(file.data() + at + 4);
+        const size_t body = at + 8;
+        if (id == "data") {
+            const size_t end = std::min(file.size(), body + size);
+            return Bytes(file.begin() + static_cast<std::ptrdiff_t>(body),
+                         file.begin() + static_cast<std::ptrdiff_t>(end));
+        }
+        at = body + size + (size % 2);
+    }
+    throw std::runtime_error("no data chunk in " + Path);
 }
 
 void WriteSparse(const std::string& Path, uint16_t Channels, uint32_t Rate, uint16_t Bits,

@@ -39,6 +39,11 @@ Bytes Pattern(uint16_t Channels, uint16_t Bits, uint32_t Frames, uint32_t Seed =
 
 // Writes Contents to Path, replacing any file there.
 void WriteFile(const std::string& Path, const Bytes& Contents);
+// The whole file; empty when it cannot be read.
+Bytes ReadFile(const std::string& Path);
+// The body of a WAV file's "data" chunk, found by walking its chunks as any reader does;
+// throws std::runtime_error when there is none.
+Bytes DataChunk(const std::string& Path);
 // A canonical file whose DataSize bytes of sound are a hole in the file, so that a file of
 // gigabytes costs no disk.
 void WriteSparse(const std::string& Path, uint16_t Channels, uint32_t Rate, uint16_t Bits,

@@ -66,7 +66,8 @@ inline Bytes MixAll(TEditForm& Doc) {
                                            std::min(block, Doc.DocLength - at), true);
         if (mixed <= 0) break;
         out.insert(out.end(), Doc.MixBuffer.begin(),
-                   Doc.MixBuffer.begin() + SecToByte(format, mixed));
+                   Doc.MixBuffer.begin() +
+                       SpanFrames(at, mixed, format.nSamplesPerSec()) * format.nBlockAlign());
         at += mixed;
     }
     return out;

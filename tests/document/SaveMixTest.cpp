@@ -36,30 +36,8 @@ namespace {
 
 using testwav::Bytes;
 
-Bytes ReadBytes(const std::string& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The body of a WAV file's "data" chunk, found by walking its chunks as any reader does.
-Bytes DataChunk(const std::string& Path) {
-    const Bytes file = ReadBytes(Path);
-    size_t at = 12;
-    while (at + 8 <= file.size()) {
-        const std::string id(file.begin() + static_cast<std::ptrdiff_t>(at),
-                             file.begin() + static_cast<std::ptrdiff_t>(at + 4));
-        const uint32_t size = GetLE32(file.data() + at + 4);
-        const size_t body = at + 8;
-        if (id == "data") {
-            const size_t end = std::min(file.size(), body + size);
-            return Bytes(file.begin() + static_cast<std::ptrdiff_t>(body),
-                         file.begin() + static_cast<std::ptrdiff_t>(end));
-        }
-        at = body + size + (size % 2);
-    }
-    ADD_FAILURE() << "no data chunk in " << Path;
-    return {};
-}
+using testwav::DataChunk;
+using testwav::ReadFile;
 
 // Runs a shell command; its exit status and what it wrote to standard output and error.
 int RunCommand(const std::string& Command, std::string& Output) {
@@ -209,7 +187,7 @@ TEST_F(SaveMix, OneSecondCdMixHasTheHeaderPeersRead) {
 
     ASSERT_TRUE(document->SaveToFile(saved));
 
-    const Bytes file = ReadBytes(saved);
+    const Bytes file = ReadFile(saved);
     EXPECT_EQ(file.size(), 46u + 176400u);
     ExpectHeader(file, 2, 44100, 16, 176400);
     // One track alone at full volume is its source, sample for sample.
@@ -294,7 +272,7 @@ TEST_F(SaveMix, SavingOntoASourceIsRefusedAndLeavesItWhole) {
             target = folder.Path("other name.wav");
             std::filesystem::create_hard_link(source, target);
         }
-        const Bytes bytesBefore = ReadBytes(source);
+        const Bytes bytesBefore = ReadFile(source);
         const std::set<std::string> listingBefore = Listing(folder.Path(""));
 
         auto document = OpenDocument(source);
@@ -313,7 +291,7 @@ TEST_F(SaveMix, SavingOntoASourceIsRefusedAndLeavesItWhole) {
         EXPECT_EQ(boxes.Shown[0].Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         EXPECT_EQ(dialogs.Shown, 1);
         EXPECT_EQ(boxesWhenDialogClosed, 1u) << "the message comes before the save dialog";
-        EXPECT_EQ(ReadBytes(source), bytesBefore);
+        EXPECT_EQ(ReadFile(source), bytesBefore);
         EXPECT_EQ(Listing(folder.Path("")), listingBefore);
         EXPECT_EQ(document->FileName, source);
         EXPECT_EQ(document->windowTitle(), QStringLiteral("source.wav"));
@@ -365,7 +343,7 @@ TEST_F(SaveMix, AFailingWriteLeavesTheEarlierFileWhole) {
         EXPECT_FALSE(document->SaveToFile(target));
     }
 
-    EXPECT_EQ(ReadBytes(target), earlier);
+    EXPECT_EQ(ReadFile(target), earlier);
     EXPECT_EQ(Listing(Folder(target)), listingBefore);
     ASSERT_EQ(boxes.Shown.size(), 1u);
     EXPECT_EQ(boxes.Shown[0].Text, FailureText(target));
@@ -405,7 +383,7 @@ TEST_F(SaveMix, OverwritingAnotherFileIsAskedFirst) {
     // No: nothing is written and the document keeps its name.
     saveAsOntoTarget(QMessageBox::No);
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(ReadBytes(target), earlier);
+    EXPECT_EQ(ReadFile(target), earlier);
     EXPECT_EQ(Listing(Dir.Path("")), listingBefore);
     EXPECT_EQ(document->FileName, source);
     EXPECT_EQ(document->windowTitle(), QStringLiteral("take.wav"));
@@ -414,7 +392,7 @@ TEST_F(SaveMix, OverwritingAnotherFileIsAskedFirst) {
     // Yes: the mix replaces the file and the document takes its name.
     saveAsOntoTarget(QMessageBox::Yes);
     ASSERT_FALSE(HasFatalFailure());
-    const Bytes file = ReadBytes(target);
+    const Bytes file = ReadFile(target);
     ExpectHeader(file, 2, 44100, 16, 176400);
     EXPECT_TRUE(std::equal(samples.begin(), samples.end(), file.begin() + 46));
     EXPECT_EQ(Listing(Dir.Path("")), listingBefore);
@@ -434,7 +412,7 @@ TEST_F(SaveMix, AnEmptyDocumentSavesTheHeaderAlone) {
 
     ASSERT_TRUE(document->SaveToFile(saved));
 
-    const Bytes file = ReadBytes(saved);
+    const Bytes file = ReadFile(saved);
     ExpectHeader(file, 1, 22050, 8, 0);
     ExpectPeersRead(saved, 1, 22050, 8, 0);
     EXPECT_EQ(document->windowTitle(), QStringLiteral("empty.wav"));
@@ -460,7 +438,7 @@ TEST_F(SaveMix, SilenceClipsSaveSilenceOfTheLongestTrack) {
 
         const uint32_t frames = 121275; // 2.75 s
         const uint32_t length = frames * 2 * bits / 8;
-        const Bytes file = ReadBytes(saved);
+        const Bytes file = ReadFile(saved);
         ExpectHeader(file, 2, 44100, bits, length);
         const uint8_t quiet = bits == 8 ? 128 : 0;
         EXPECT_TRUE(
