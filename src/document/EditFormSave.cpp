@@ -38,12 +38,12 @@ bool WriteAll(TReplacingFile& File, const uint8_t* Data, uint64_t Count) {
 // The header's sizes are 32 bits, the RIFF size counting the data and 38 bytes of header.
 constexpr uint64_t MaxWaveData = std::numeric_limits<uint32_t>::max() - 38u;
 
-// The bytes of the mix of a document Length seconds long: the longest track's frames, rounded
-// as every time becomes frames, times the block alignment. In 64 bits, so a mix past the
-// header's limit is known for what it is before anything is written.
+// The bytes of the mix of a document Length seconds long: the longest track's frames times
+// the block alignment. In 64 bits, so a mix past the header's limit is known for what it is
+// before anything is written.
 uint64_t MixDataBytes(const TWavFmt& Format, Extended Length) {
-    const int64_t frames = Trunc(Length * Format.nSamplesPerSec() + 0.5L);
-    return static_cast<uint64_t>(std::max<int64_t>(frames, 0)) * Format.nBlockAlign();
+    return static_cast<uint64_t>(SpanFrames(0, Length, Format.nSamplesPerSec())) *
+           Format.nBlockAlign();
 }
 
 } // namespace
