@@ -506,7 +506,7 @@ TEST_F(SaveMix, ASymbolicLinkToARegularFileIsWrittenThrough) {
     ASSERT_TRUE(document->SaveToFile(link));
 
     EXPECT_EQ(KindOf(link), S_IFLNK);
-    const Bytes saved = ReadBytes(file);
+    const Bytes saved = ReadFile(file);
     ExpectHeader(saved, 1, 22050, 16, static_cast<uint32_t>(samples.size()));
     EXPECT_TRUE(std::equal(samples.begin(), samples.end(), saved.begin() + 46));
     EXPECT_EQ(Listing(Dir.Path("")),
@@ -543,7 +543,7 @@ TEST_F(SaveMix, StaleTemporaryFilesOfOursGoAtTheNextSaveIntoTheirFolder) {
     EXPECT_EQ(Listing(Dir.Path("")), expected);
     EXPECT_TRUE(underWay.Write(reinterpret_cast<const uint8_t*>("RIFF"), 4));
     EXPECT_TRUE(underWay.Commit());
-    EXPECT_EQ(ReadBytes(Dir.Path("other.wav")), (Bytes{'R', 'I', 'F', 'F'}));
+    EXPECT_EQ(ReadFile(Dir.Path("other.wav")), (Bytes{'R', 'I', 'F', 'F'}));
 }
 
 TEST_F(SaveMix, AMixLargerThanTheHeaderCanHoldIsRefusedBeforeAnythingIsWritten) {
