@@ -3,6 +3,8 @@
 #include "audio/UOnsetu.h"
 #include "edit/CoreUnits.h"
 #include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,4 +112,37 @@ void OpenFile(benchmark::State& state, uint32_t DataSize) {
 }
 BENCHMARK_CAPTURE(OpenFile, small_1kB, 1024u);
 BENCHMARK_CAPTURE(OpenFile, sparse_2GB, 2000000000u);
+
+long ResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+// The resident memory that 255 opened sources of a minute each take in all: as opened, and
+// once each has been read at one place as an overview column reads it.
+void ResidentOf255Sources(benchmark::State& state) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 255; ++i) {
+        paths.push_back(Files().Path("many" + std::to_string(i) + ".wav"));
+        testwav::WriteSparse(paths.back(), 2, 44100, 16, 44100 * 4 * 60);
+    }
+    std::vector<uint8_t> out(4096);
+    for (auto _ : state) {
+        const long before = ResidentKb();
+        std::vector<std::unique_ptr<TWavStream>> sources;
+        for (const std::string& path : paths) {
+            sources.push_back(std::make_unique<TWavStream>());
+            sources.back()->Open(path);
+        }
+        const long opened = ResidentKb();
+        for (auto& source : sources)
+            source->ReadSpan(out.data(), Format(1, 11025, 8), 30, 0.01L);
+        state.counters["opened_MB"] = double(opened - before) / 1024;
+        state.counters["read_MB"] = double(ResidentKb() - before) / 1024;
+    }
+}
+BENCHMARK(ResidentOf255Sources)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -158,23 +158,31 @@ const uint8_t* TWavStream::FetchRaw(uint32_t S0, uint32_t N, uint32_t& Got) {
         Got = N;
         return SpareBuffer.data() + (S0 - SpareStart);
     }
-    // Ahead only within the data chunk: bytes past it are read when asked for, as they were.
-    uint32_t want = N;
-    if (S0 < DataSize) want = std::max(N, std::min(ReadAheadSize, DataSize - S0));
-    // A read that starts inside a window or just past it comes from the reader walking that
-    // window: it takes that window again. Any other takes the window that served longer ago,
-    // so the other reader keeps its own. Reads longer than the spare go to ReadBuffer, which
-    // has grown to hold them.
+    // A read that starts inside a window or a little past it comes from the reader walking
+    // that window: it takes that window again, and reads ahead (within the data chunk only:
+    // bytes past it are read when asked for, as they were). Any other read jumps: it takes
+    // just its bytes, into the window that served longer ago, so the other reader keeps its
+    // own.
     const auto continues = [&](uint32_t From, uint32_t Count) {
-        return Count > 0 && S0 >= From && S0 <= uint64_t(From) + Count;
+        return Count > 0 && S0 >= From && S0 <= uint64_t(From) + Count + ContinuingGap;
     };
     bool spare = WindowLength > 0 && !SpareServedLast;
-    if (continues(WindowStart, WindowLength))
+    bool ahead = false;
+    if (continues(WindowStart, WindowLength)) {
         spare = false;
-    else if (continues(SpareStart, SpareLength))
+        ahead = true;
+    } else if (continues(SpareStart, SpareLength)) {
         spare = true;
+        ahead = true;
+    }
+    uint32_t want = N;
+    if (ahead && S0 < DataSize) want = std::max(N, std::min(ReadAheadSize, DataSize - S0));
+    // Reads longer than the read-ahead go to ReadBuffer, which grows to hold them.
     spare = spare && want <= ReadAheadSize;
-    if (spare && SpareBuffer.size() < ReadAheadSize) SpareBuffer.resize(ReadAheadSize);
+    // Grown before anything changes: on failure the windows and sizes stay as they were.
+    std::vector<uint8_t>& buffer = spare ? SpareBuffer : ReadBuffer;
+    if (buffer.size() < want) buffer.resize(want);
+    ReadBufferSize = static_cast<uint32_t>(ReadBuffer.size());
     uint8_t* const into = spare ? SpareBuffer.data() : ReadBuffer.data();
     uint32_t& start = spare ? SpareStart : WindowStart;
     uint32_t& length = spare ? SpareLength : WindowLength;
@@ -201,10 +209,6 @@ Extended TWavStream::ReadSpan(uint8_t* Buffer, const TWavFmt& Target, Extended S
     if (s0 > SecToByte(Length)) return 0;
 
     std::lock_guard guard(ReadLock);
-    if (n > ReadBufferSize) {
-        ReadBuffer.resize(n); // on failure the buffer and its size stay as they were
-        ReadBufferSize = n;
-    }
     uint32_t got = 0;
     const uint8_t* raw = FetchRaw(s0, n, got);
     const Extended secs = ByteToSec(got);
@@ -238,10 +242,6 @@ int64_t TWavStream::ReadFrames(uint8_t* Buffer, const TWavFmt& Target, int64_t F
     const auto n = static_cast<uint32_t>((last - j0 + 1) * align);
 
     std::lock_guard guard(ReadLock);
-    if (n > ReadBufferSize) {
-        ReadBuffer.resize(n);
-        ReadBufferSize = n;
-    }
     uint32_t got = 0;
     const uint8_t* raw = FetchRaw(s0, n, got);
     const uint64_t covered = std::min<uint64_t>(

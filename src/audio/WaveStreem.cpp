@@ -150,7 +150,7 @@ void TSpinningMutex::unlock() {
     pthread_mutex_unlock(&Handle);
 }
 
-TWavStream::TWavStream() : ReadBuffer(InitialReadBufferSize, 0) {}
+TWavStream::TWavStream() = default;
 
 TWavStream::~TWavStream() = default;
 

@@ -11,11 +11,14 @@
 #include <sys/types.h>
 #include <vector>
 
-constexpr uint32_t InitialReadBufferSize = 1764000; // ten seconds of 44,100 Hz 16-bit stereo
-// Bytes of the data chunk one read of the file fetches at least, so that the small blocks of
-// playback and saving take one read in many; about 1.5 s of 44,100 Hz 16-bit stereo.
+// Bytes of the data chunk one read of the file fetches at least when it continues the reads
+// before it, so that the small blocks of playback, saving and a lane take one read in many;
+// about 1.5 s of 44,100 Hz 16-bit stereo.
 constexpr uint32_t ReadAheadSize = 256 * 1024;
-static_assert(ReadAheadSize <= InitialReadBufferSize, "read-ahead fits the buffer as allocated");
+// How far past a window a read may start and still count as continuing it: a reader stepping
+// over a little sound (a lane at a scale just above 0.01 s a pixel) still gains from reading
+// ahead, one jumping further (an overview column of a long document) takes only its bytes.
+constexpr uint32_t ContinuingGap = ReadAheadSize / 32;
 
 // Where Open's refusals go. The application sets it to show the toolkit's warning box;
 // audio/ itself opens no window. Without a handler the text goes to standard error.
@@ -75,8 +78,10 @@ public:
     Extended Length = 0;
     TFileHandle FileStream;
     uint32_t DataOffset = 0;
+    // Allocated at the first read and grown to what reads need, so a source that is never
+    // read costs next to nothing.
     std::vector<uint8_t> ReadBuffer;
-    uint32_t ReadBufferSize = InitialReadBufferSize;
+    uint32_t ReadBufferSize = 0;
 
     // Accepts and parses a WAV file; refusals are shown through the warning handler and
     // leave the source as it was. Throws EFOpenError when the file exists but can't be read.
@@ -102,8 +107,9 @@ public:
 
 private:
     // The raw bytes [S0, S0 + N) of the data chunk, Got of them (fewer where the file ends):
-    // from a window that holds them all, else from one read of the file starting at S0 into
-    // the window that served longer ago.
+    // from a window that holds them all, else from one read of the file starting at S0, ahead
+    // when the read continues a window, into that window or else the one that served longer
+    // ago.
     // Caller holds ReadLock.
     const uint8_t* FetchRaw(uint32_t S0, uint32_t N, uint32_t& Got);
 
@@ -116,7 +122,7 @@ private:
     // A second window, filled when a read misses both and ReadBuffer's served last: two readers
     // walking this source at different places (the view's lanes and its overview, the sound
     // worker) would otherwise throw each other's bytes away at nearly every read. Allocated
-    // at its first use, ReadAheadSize bytes.
+    // at its first use and grown as ReadBuffer is.
     std::vector<uint8_t> SpareBuffer;
     uint32_t SpareStart = 0;
     uint32_t SpareLength = 0;

@@ -128,11 +128,14 @@ TEST_F(ReadSpanTest, StartIsQuantizedDown) {
     EXPECT_EQ(GetLE16(out.data()), 22050 - 2);
 }
 
-TEST_F(ReadSpanTest, LongReadGrowsTheBufferOnce) {
+TEST_F(ReadSpanTest, BuffersComeWithUseAndALongReadGrowsThemOnce) {
     const TWavFmt cd = Format(2, 44100, 16);
     TWavStream& s = Source(2, 44100, 16, Pattern(2, 16, 44100 * 12));
-    EXPECT_EQ(s.ReadBufferSize, InitialReadBufferSize);
+    EXPECT_EQ(s.ReadBufferSize, 0u) << "a source never read holds no buffer";
+    EXPECT_TRUE(s.ReadBuffer.empty());
     Bytes out(44100 * 4 * 12);
+    EXPECT_EQ(s.ReadSpan(out.data(), cd, 5, 0.01L), 110.0L / 11025);
+    EXPECT_EQ(s.ReadBufferSize, 110u * 4 * 4) << "a lone read takes just its bytes";
     EXPECT_EQ(s.ReadSpan(out.data(), cd, 0, 12), 12.0L);
     EXPECT_EQ(s.ReadBufferSize, 44100u * 4 * 12);
     EXPECT_EQ(s.ReadBuffer.size(), 44100u * 4 * 12);
@@ -344,8 +347,35 @@ TEST_F(ReadSpanTest, AFastAndASlowReaderEachKeepTheirWindow) {
         }
     }
     const uint64_t reads = ReadCalls() - before;
-    // Ten seconds take 7 windows of read-ahead, the slow reader's 1.25 s one more; the count
-    // itself takes a read.
+    // Each reader's first read jumps and takes its own bytes; then ten seconds take 7 windows
+    // of read-ahead, the slow reader's 1.25 s one more; the count itself takes a read.
     const uint64_t windows = (uint64_t(44100) * 4 * 10 + ReadAheadSize - 1) / ReadAheadSize + 1;
-    EXPECT_LE(reads, windows + 1);
+    EXPECT_LE(reads, 2 + windows + 1);
+}
+
+// The bytes this process has read so far, from the kernel's own count.
+uint64_t BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
+// The overview of a long document reads 0.01 s a column, a second or more apart: each read
+// takes its own bytes, not a window of read-ahead it will never use.
+TEST_F(ReadSpanTest, ReadsThatJumpTakeJustTheirBytes) {
+    TWavStream s;
+    const std::string path = Dir.Path("long.wav");
+    WriteSparse(path, 2, 44100, 16, 44100 * 4 * 200);
+    s.Open(path);
+    const TWavFmt view = Format(1, 11025, 8);
+    Bytes out(200);
+    const uint64_t before = BytesRead();
+    if (before == 0) GTEST_SKIP() << "the kernel counts no bytes read here";
+    for (int i = 0; i < 100; ++i)
+        ASSERT_GT(s.ReadSpan(out.data(), view, i * 1.9L, 0.01L), 0);
+    const uint64_t bytes = BytesRead() - before;
+    EXPECT_LE(bytes, 100u * 1764 + 4096) << "the count itself reads a little";
 }
