@@ -20,6 +20,9 @@ inline const QString SaveFailedLine1 = QStringLiteral("の保存に失敗しま�
 inline const QString SaveFailedLine2 =
     QStringLiteral("編集に使用しているファイルに上書きしようとした可能性があります。");
 inline const QString SaveFailedLine3 = QStringLiteral("別名で保存してみてください。");
+// In place of the last two lines, when the mix is larger than a WAVE file can hold.
+inline const QString MixTooLargeLine =
+    QStringLiteral("ミックスが 4 GB を超えるため、WAVE ファイルには保存できません。");
 
 // The document's Edit menu and context menu.
 inline const QString EditMenuCaption = QStringLiteral("編集(&E)");

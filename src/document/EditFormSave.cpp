@@ -4,6 +4,7 @@
 #include "audio/UOnsetu.h"
 #include "audio/WaveStreem.h"
 #include "document/DocumentTexts.h"
+#include "document/ReplacingFile.h"
 #include "document/UEditForm.h"
 #include "document/UKeika.h"
 #include <QApplication>
@@ -11,7 +12,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSaveFile>
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -30,8 +31,19 @@ bool IsOpenAsSource(const std::string& Name) {
     return false;
 }
 
-bool WriteAll(QSaveFile& File, const uint8_t* Data, qint64 Count) {
-    return File.write(reinterpret_cast<const char*>(Data), Count) == Count;
+bool WriteAll(TReplacingFile& File, const uint8_t* Data, uint64_t Count) {
+    return File.Write(Data, Count);
+}
+
+// The header's sizes are 32 bits, the RIFF size counting the data and 38 bytes of header.
+constexpr uint64_t MaxWaveData = std::numeric_limits<uint32_t>::max() - 38u;
+
+// The bytes of the mix of a document Length seconds long: the longest track's frames times
+// the block alignment. In 64 bits, so a mix past the header's limit is known for what it is
+// before anything is written.
+uint64_t MixDataBytes(const TWavFmt& Format, Extended Length) {
+    return static_cast<uint64_t>(SpanFrames(0, Length, Format.nSamplesPerSec())) *
+           Format.nBlockAlign();
 }
 
 } // namespace
@@ -60,8 +72,14 @@ bool TEditForm::SaveToFile(const std::string& Name) {
     std::string name = Name;
     // Each failure shows its message, then the save dialog offers another name.
     for (;;) {
-        if (WriteMix(name) == TSaveResult::Saved) {
+        const TSaveResult result = WriteMix(name);
+        if (result == TSaveResult::Saved) {
             saved = true;
+            break;
+        }
+        // No other name makes a mix smaller: nothing more to offer.
+        if (result == TSaveResult::TooLarge) {
+            ShowSaveFailure(name, MixTooLargeLine);
             break;
         }
         ShowSaveFailure(name);
@@ -73,8 +91,9 @@ bool TEditForm::SaveToFile(const std::string& Name) {
 
 TEditForm::TSaveResult TEditForm::WriteMix(const std::string& Name) {
     if (Name.empty() || IsOpenAsSource(Name)) return TSaveResult::Failed;
-    QSaveFile file(QString::fromStdString(Name));
-    if (!file.open(QIODevice::WriteOnly)) return TSaveResult::Failed;
+    if (MixDataBytes(OutputFormat, DocLength) > MaxWaveData) return TSaveResult::TooLarge;
+    TReplacingFile file(Name);
+    if (!file.Open()) return TSaveResult::Failed;
     TKeikaForm progress(this);
     // One pass of the event loop, without the user's input, so that the window system maps
     // the progress window before the loop below keeps the GUI thread busy.
@@ -121,18 +140,22 @@ TEditForm::TSaveResult TEditForm::WriteMix(const std::string& Name) {
     const auto length = static_cast<uint32_t>(dataLength);
     WriteWaveHeader(OutputFormat, MixBuffer.data(), length);
     PutLE32(MixBuffer.data() + h, length);
-    if (!file.seek(0) || !WriteAll(file, MixBuffer.data(), HeaderSize)) return TSaveResult::Failed;
-    if (!file.commit()) return TSaveResult::Failed;
+    if (!file.Seek(0) || !WriteAll(file, MixBuffer.data(), HeaderSize)) return TSaveResult::Failed;
+    if (!file.Commit()) return TSaveResult::Failed;
     Modified = false;
     SetFileName(Name);
     return TSaveResult::Saved;
 }
 
 void TEditForm::ShowSaveFailure(const std::string& Name) {
-    QApplication::beep();
     const QString crlf = QStringLiteral("\r\n");
+    ShowSaveFailure(Name, SaveFailedLine2 + crlf + SaveFailedLine3);
+}
+
+void TEditForm::ShowSaveFailure(const std::string& Name, const QString& Reason) {
+    QApplication::beep();
     QMessageBox::critical(this, QApplication::applicationName(),
-                          QString::fromStdString(Name) + SaveFailedLine1 + crlf + SaveFailedLine2 +
-                              crlf + SaveFailedLine3,
+                          QString::fromStdString(Name) + SaveFailedLine1 + QStringLiteral("\r\n") +
+                              Reason,
                           QMessageBox::Ok);
 }

@@ -131,7 +131,9 @@ QByteArray IniFile::Bytes() const {
 // are looked at; '=' (0x3D) never is, so its first byte is the first '=' of the text.
 IniFile::TLine IniFile::ParseLine(QByteArray Text, QByteArray Ending) {
     TLine line{std::move(Text), std::move(Ending), TLineKind::Other, {}, {}};
-    const QString text = Decode(line.Text).trimmed();
+    // Decoded as followed by a line end: the decoder drops a character cut off at the very end
+    // of its input, so a line would read otherwise once it gets an ending.
+    const QString text = Decode(line.Text + '\n').trimmed();
     if (text.startsWith(u'[')) {
         const qsizetype close = text.indexOf(u']', 1);
         line.Kind = TLineKind::Section;

@@ -280,9 +280,11 @@ private:
     // Hands the images' mouse events to the handlers above (EditFormMouse.cpp).
     void ConnectMouse();
     bool ChooseSaveName(std::string& Name);
-    enum class TSaveResult { Saved, Failed };
+    enum class TSaveResult { Saved, Failed, TooLarge };
     TSaveResult WriteMix(const std::string& Name);
     void ShowSaveFailure(const std::string& Name);
+    // The failure's first line, then Reason.
+    void ShowSaveFailure(const std::string& Name, const QString& Reason);
     bool Destroyed = false;
     // The overview mixes on the GUI thread while the sound worker mixes with the buffers above.
     std::vector<uint8_t> OverviewWork;
