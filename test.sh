@@ -16,6 +16,13 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build/asan -j "$jobs"
 ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
+# The libFuzzer targets, built with clang under the same sanitizers: a short run of each from
+# its committed seeds (scripts/fuzz-campaign runs them for long).
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+    -DSORVANE_FUZZ=ON -DSORVANE_WERROR=ON >/dev/null
+cmake --build build/fuzz -j "$jobs"
+ctest --test-dir build/fuzz --output-on-failure -j "$jobs"
+
 # Thread sanitizer: the tests that share data between threads (label "threads"), the document's
 # playback against the GUI thread among them. Qt itself is not instrumented; scripts/tsan.supp
 # says why its own thread pool is left out.

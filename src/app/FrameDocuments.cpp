@@ -3,6 +3,7 @@
 // active document and its Edit menu, and closing the frame.
 #include "app/AppTexts.h"
 #include "app/main.h"
+#include "app/NativeFileNames.h"
 #include "audio/UOnsetu.h"
 #include "audio/WaveStreem.h"
 #include "document/ErrorBarrier.h"
@@ -24,27 +25,36 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace {
 
 constexpr int DocumentWidth = 702;
 constexpr int DocumentHeight = 528;
 
-// The files a drag carries: its URLs when every one is a local file, otherwise none.
-QStringList DraggedFiles(const QMimeData* Data) {
+// The files a drag carries, as the system names them: its URLs when every one is a local
+// file, otherwise none.
+std::vector<std::string> DraggedFiles(const QMimeData* Data) {
     if (Data == nullptr || !Data->hasUrls()) return {};
-    QStringList files;
+    std::vector<std::string> files;
     for (const QUrl& url : Data->urls()) {
         if (!url.isLocalFile()) return {};
-        files.push_back(url.toLocalFile());
+        files.push_back(NativeFileNameOf(url));
     }
     return files;
+}
+
+std::vector<std::string> NativeFileNames(const QStringList& Names) {
+    std::vector<std::string> names;
+    for (const QString& name : Names)
+        names.push_back(NativeFileName(name));
+    return names;
 }
 
 // Takes a drag of local files as a copy, never a move: the dragging program must not delete
 // what was dropped. False when the drag is refused.
 bool AcceptFileDrag(QDropEvent* Event) {
-    if (DraggedFiles(Event->mimeData()).isEmpty() ||
+    if (DraggedFiles(Event->mimeData()).empty() ||
         !Event->possibleActions().testFlag(Qt::CopyAction)) {
         Event->ignore();
         return false;
@@ -103,19 +113,20 @@ TEditForm* TForm1::OpenDocument() {
         const QFileInfo info(chosen);
         // The next time it opens in the folder of this choice, even of a path typed in full.
         OpenDialog1->setDirectory(info.absolutePath());
-        if (info.exists() && !info.isDir()) document = OpenFile(chosen);
+        const std::string name = NativeFileName(chosen);
+        struct stat st {};
+        if (::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) document = OpenFile(name);
     }
     RefreshCommands();
     return document;
 }
 
-TEditForm* TForm1::OpenFile(const QString& Name) {
-    const std::string name = QFile::encodeName(Name).toStdString();
-    TWavStream* source = SourceList->Find(name);
+TEditForm* TForm1::OpenFile(const std::string& Name) {
+    TWavStream* source = SourceList->Find(Name);
     if (source == nullptr) {
         // In the registry before it opens, so that a failed open is pruned later.
         source = SourceList->Append(std::make_unique<TWavStream>());
-        source->Open(name); // a refused file is shown and still makes a document
+        source->Open(Name); // a refused file is shown and still makes a document
     }
     TEditForm* document = CreateDocument();
     document->SetSource(source);
@@ -123,24 +134,32 @@ TEditForm* TForm1::OpenFile(const QString& Name) {
 }
 
 void TForm1::OpenFiles(const QStringList& Names) {
+    OpenNativeFiles(NativeFileNames(Names));
+}
+
+void TForm1::OpenNativeFiles(const std::vector<std::string>& Names) {
     // Each name is an Open command of its own: a failure ends that one only.
-    for (const QString& name : Names)
+    for (const std::string& name : Names)
         RunShowingErrors([&] {
-            const QFileInfo info(name);
-            if (!info.exists())
-                ShowWarningMessage(MissingFileWarning.arg(name));
-            else if (info.isDir())
-                ShowWarningMessage(NotAFileWarning.arg(name));
+            struct stat st {};
+            if (::stat(name.c_str(), &st) != 0)
+                ShowWarningMessage(MissingFileWarning.arg(DisplayFileName(name)));
+            else if (S_ISDIR(st.st_mode))
+                ShowWarningMessage(NotAFileWarning.arg(DisplayFileName(name)));
             else
                 // Absolute, as the dialog gives it, so that the registry finds it either way.
-                OpenFile(info.absoluteFilePath());
+                OpenFile(AbsoluteNativeFileName(name));
             RefreshCommands();
         });
 }
 
 void TForm1::OpenFilesLater(const QStringList& Names) {
-    if (Names.isEmpty()) return;
-    QTimer::singleShot(0, this, [this, Names] { OpenFiles(Names); });
+    OpenNativeFilesLater(NativeFileNames(Names));
+}
+
+void TForm1::OpenNativeFilesLater(const std::vector<std::string>& Names) {
+    if (Names.empty()) return;
+    QTimer::singleShot(0, this, [this, Names] { OpenNativeFiles(Names); });
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* Event) {
@@ -154,7 +173,7 @@ void TForm1::dragMoveEvent(QDragMoveEvent* Event) {
 void TForm1::dropEvent(QDropEvent* Event) {
     if (!AcceptFileDrag(Event)) return;
     // After the drop has ended, so that a warning box does not hold the dragging program up.
-    OpenFilesLater(DraggedFiles(Event->mimeData()));
+    OpenNativeFilesLater(DraggedFiles(Event->mimeData()));
 }
 
 void TForm1::RemoveDocument(TEditForm* Document) {

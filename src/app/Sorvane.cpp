@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     TForm1 Form1;
     Form1.show();
     // The toolkit has taken its own options out; every argument left names a file to open.
-    Form1.OpenFilesLater(Application.arguments().mid(1));
+    // Taken as the bytes they are: arguments() would replace those that are not UTF-8.
+    Form1.OpenNativeFilesLater({argv + 1, argv + argc});
     return Application.exec();
 }

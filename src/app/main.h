@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QAction;
@@ -61,9 +62,12 @@ public:
     // Asks for a WAV file and makes a document showing it; null when none was made.
     TEditForm* OpenDocument();
     // Makes a document for each name, in order, as OpenDocument does for its choice; a name
-    // that is no file is shown in a warning box. For the command line and for drops.
+    // that is no file is shown in a warning box. For the command line and for drops, which
+    // give the names' bytes (NativeFileNames.h); the QString forms take names as Qt shows them.
+    void OpenNativeFiles(const std::vector<std::string>& Names);
     void OpenFiles(const QStringList& Names);
-    // OpenFiles once the event loop runs.
+    // OpenNativeFiles once the event loop runs.
+    void OpenNativeFilesLater(const std::vector<std::string>& Names);
     void OpenFilesLater(const QStringList& Names);
     void RemoveDocument(TEditForm* Document);
     void PruneSources();
@@ -105,7 +109,7 @@ private:
     TEditForm* CreateDocument();
     // The Open command's work after its dialog: a document showing the existing file Name,
     // its source found in the registry or opened there.
-    TEditForm* OpenFile(const QString& Name);
+    TEditForm* OpenFile(const std::string& Name);
     QPoint NextWindowPosition(const QMdiSubWindow* Window) const;
     void SubWindowActivated(QMdiSubWindow* Window);
     void ShowEditMenu(TEditForm* Document);

@@ -85,10 +85,14 @@ ParsedHeader ParseHeader(const TFileHandle& File, uint64_t FileSize) {
     }
 }
 
-// PCM, one or two channels of 8 or 16 bits, at least 4000 Hz.
+// PCM, one or two channels of 8 or 16 bits, at least 4000 Hz, and a byte rate that the
+// 32-bit field of a saved file can hold.
 bool SupportedFormat(const TWaveFormatRecord& f) {
-    return f.wFormatTag == 1 && f.nChannels >= 1 && f.nChannels <= 2 && f.nSamplesPerSec >= 4000 &&
-           (f.wBitsPerSample == 8 || f.wBitsPerSample == 16);
+    if (f.wFormatTag != 1 || f.nChannels < 1 || f.nChannels > 2 || f.nSamplesPerSec < 4000 ||
+        (f.wBitsPerSample != 8 && f.wBitsPerSample != 16))
+        return false;
+    const uint64_t blockAlign = uint64_t{f.nChannels} * (f.wBitsPerSample / 8u);
+    return blockAlign * f.nSamplesPerSec <= UINT32_MAX;
 }
 } // namespace
 

@@ -20,6 +20,9 @@ inline const QString SaveFailedLine1 = QStringLiteral("の保存に失敗しま�
 inline const QString SaveFailedLine2 =
     QStringLiteral("編集に使用しているファイルに上書きしようとした可能性があります。");
 inline const QString SaveFailedLine3 = QStringLiteral("別名で保存してみてください。");
+// In place of the last two lines, when the mix is larger than a WAVE file can hold.
+inline const QString MixTooLargeLine =
+    QStringLiteral("ミックスが 4 GB を超えるため、WAVE ファイルには保存できません。");
 
 // The commands' captions and tooltips (CommandTable.cpp). The document's Edit menu and context
 // menu.
@@ -101,6 +104,8 @@ inline const QString FileReadStep = QStringLiteral("読み込み");
 inline const QString FileCreateStep = QStringLiteral("作成");
 inline const QString FileWriteStep = QStringLiteral("書き込み");
 inline const QString FileReplaceStep = QStringLiteral("置き換え");
+// Why a save target that is a pipe, a device or a folder is refused.
+inline const QString NotARegularFile = QStringLiteral("通常のファイルではありません");
 
 // The OK and Cancel buttons of the dialogs.
 inline const QString DialogOkCaption = QStringLiteral("OK");

@@ -5,6 +5,7 @@
 #include "audio/WaveStreem.h"
 #include "document/DocumentTexts.h"
 #include "document/FileError.h"
+#include "document/ReplacingFile.h"
 #include "document/UEditForm.h"
 #include "document/UKeika.h"
 #include <QApplication>
@@ -12,7 +13,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSaveFile>
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -31,22 +32,33 @@ bool IsOpenAsSource(const std::string& Name) {
     return false;
 }
 
-bool WriteAll(QSaveFile& File, const uint8_t* Data, qint64 Count) {
-    return File.write(reinterpret_cast<const char*>(Data), Count) == Count;
+bool WriteAll(TReplacingFile& File, const uint8_t* Data, uint64_t Count) {
+    return File.Write(Data, Count);
+}
+
+// The header's sizes are 32 bits, the RIFF size counting the data and 38 bytes of header.
+constexpr uint64_t MaxWaveData = std::numeric_limits<uint32_t>::max() - 38u;
+
+// The bytes of the mix of a document Length seconds long: the longest track's frames times
+// the block alignment. In 64 bits, so a mix past the header's limit is known for what it is
+// before anything is written.
+uint64_t MixDataBytes(const TWavFmt& Format, Extended Length) {
+    return static_cast<uint64_t>(SpanFrames(0, Length, Format.nSamplesPerSec())) *
+           Format.nBlockAlign();
 }
 
 // Keeps the reason of a failed write when the file, which knows it, goes.
 class TWriteFailureKeeper {
 public:
-    TWriteFailureKeeper(const QSaveFile& Saving, QString& Into) : File(Saving), Reason(Into) {}
+    TWriteFailureKeeper(const TReplacingFile& Saving, QString& Into) : File(Saving), Reason(Into) {}
     ~TWriteFailureKeeper() {
-        if (File.error() != QFileDevice::NoError) Reason = WriteFailureReason(File);
+        if (File.FailedStep() != TReplacingFile::TStep::None) Reason = ReplacingFailureReason(File);
     }
     TWriteFailureKeeper(const TWriteFailureKeeper&) = delete;
     TWriteFailureKeeper& operator=(const TWriteFailureKeeper&) = delete;
 
 private:
-    const QSaveFile& File;
+    const TReplacingFile& File;
     QString& Reason;
 };
 
@@ -76,8 +88,14 @@ bool TEditForm::SaveToFile(const std::string& Name) {
     std::string name = Name;
     // Each failure shows its message, then the save dialog offers another name.
     for (;;) {
-        if (WriteMix(name) == TSaveResult::Saved) {
+        const TSaveResult result = WriteMix(name);
+        if (result == TSaveResult::Saved) {
             saved = true;
+            break;
+        }
+        // No other name makes a mix smaller: nothing more to offer.
+        if (result == TSaveResult::TooLarge) {
+            ShowSaveFailure(name, MixTooLargeLine);
             break;
         }
         ShowSaveFailure(name);
@@ -90,9 +108,10 @@ bool TEditForm::SaveToFile(const std::string& Name) {
 TEditForm::TSaveResult TEditForm::WriteMix(const std::string& Name) {
     SaveFailure.clear();
     if (Name.empty() || IsOpenAsSource(Name)) return TSaveResult::Failed;
-    QSaveFile file(QString::fromStdString(Name));
+    if (MixDataBytes(OutputFormat, DocLength) > MaxWaveData) return TSaveResult::TooLarge;
+    TReplacingFile file(Name);
     const TWriteFailureKeeper keeper(file, SaveFailure);
-    if (!file.open(QIODevice::WriteOnly)) return TSaveResult::Failed;
+    if (!file.Open()) return TSaveResult::Failed;
     TKeikaForm progress(this);
     // One pass of the event loop, without the user's input, so that the window system maps
     // the progress window before the loop below keeps the GUI thread busy.
@@ -139,20 +158,23 @@ TEditForm::TSaveResult TEditForm::WriteMix(const std::string& Name) {
     const auto length = static_cast<uint32_t>(dataLength);
     WriteWaveHeader(OutputFormat, MixBuffer.data(), length);
     PutLE32(MixBuffer.data() + h, length);
-    if (!file.seek(0) || !WriteAll(file, MixBuffer.data(), HeaderSize)) return TSaveResult::Failed;
-    if (!file.commit()) return TSaveResult::Failed;
+    if (!file.Seek(0) || !WriteAll(file, MixBuffer.data(), HeaderSize)) return TSaveResult::Failed;
+    if (!file.Commit()) return TSaveResult::Failed;
     Modified = false;
     SetFileName(Name);
     return TSaveResult::Saved;
 }
 
 void TEditForm::ShowSaveFailure(const std::string& Name) {
+    const QString crlf = QStringLiteral("\r\n");
+    ShowSaveFailure(Name, SaveFailedLine2 + crlf + SaveFailedLine3);
+}
+
+void TEditForm::ShowSaveFailure(const std::string& Name, const QString& Lines) {
     if (!SaveFailure.isEmpty()) LogFileFailure(QString::fromStdString(Name), SaveFailure);
     QApplication::beep();
-    const QString crlf = QStringLiteral("\r\n");
     QMessageBox box(QMessageBox::Critical, QApplication::applicationName(),
-                    QString::fromStdString(Name) + SaveFailedLine1 + crlf + SaveFailedLine2 + crlf +
-                        SaveFailedLine3,
+                    QString::fromStdString(Name) + SaveFailedLine1 + QStringLiteral("\r\n") + Lines,
                     QMessageBox::Ok, this);
     // The fixed text may guess wrong; the reason says what failed.
     box.setDetailedText(SaveFailure);

@@ -1,6 +1,8 @@
 #include "document/FileError.h"
 #include "document/DocumentTexts.h"
+#include "document/ReplacingFile.h"
 #include <QFileDevice>
+#include <cstring>
 #include <cstdio>
 #include <utility>
 
@@ -22,6 +24,27 @@ QString WriteFailureReason(const QFileDevice& File) {
     default:
         return FileFailureReason(FileWriteStep, File);
     }
+}
+
+QString ReplacingFailureReason(const TReplacingFile& File) {
+    QString step;
+    switch (File.FailedStep()) {
+    case TReplacingFile::TStep::None:
+        return {};
+    case TReplacingFile::TStep::Create:
+        step = FileCreateStep;
+        break;
+    case TReplacingFile::TStep::Write:
+        step = FileWriteStep;
+        break;
+    case TReplacingFile::TStep::Replace:
+        step = FileReplaceStep;
+        break;
+    }
+    const QString why = File.FailedError() == 0
+                            ? NotARegularFile
+                            : QString::fromLocal8Bit(std::strerror(File.FailedError()));
+    return step + QStringLiteral(": ") + why;
 }
 
 void LogFileFailure(const QString& Path, const QString& Reason) noexcept try {

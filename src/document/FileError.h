@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 class QFileDevice;
+class TReplacingFile;
 
 class EFileError : public std::runtime_error {
 public:
@@ -21,6 +22,9 @@ QString FileFailureReason(const QString& Step, const QFileDevice& File);
 // The reason of a failed write of File, the step named by the kind of its error: making the
 // file, writing it, or putting it in place of the old one.
 QString WriteFailureReason(const QFileDevice& File);
+
+// The reason a TReplacingFile failed, in the same form; empty when it has not failed.
+QString ReplacingFailureReason(const TReplacingFile& File);
 
 // Writes "sorvane: <Path>: <Reason>" to standard error.
 void LogFileFailure(const QString& Path, const QString& Reason) noexcept;

@@ -131,8 +131,10 @@ IniFile::TLine IniFile::ParseLine(QByteArray Text, QByteArray Ending) {
 
 IniFile::TLine IniFile::ParseLine(QByteArray Text, QByteArray Ending, QStringDecoder& Decoder) {
     TLine line{std::move(Text), std::move(Ending), TLineKind::Other, {}, {}};
+    // Decoded as followed by a line end: the decoder drops a character cut off at the very end
+    // of its input, so a line would read otherwise once it gets an ending.
     Decoder.resetState();
-    const QString text = QString(Decoder.decode(line.Text)).trimmed();
+    const QString text = QString(Decoder.decode(line.Text + '\n')).trimmed();
     if (text.startsWith(u'[')) {
         const qsizetype close = text.indexOf(u']', 1);
         line.Kind = TLineKind::Section;

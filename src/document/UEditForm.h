@@ -285,10 +285,12 @@ private:
     // Hands the images' mouse events to the handlers above (EditFormMouse.cpp).
     void ConnectMouse();
     bool ChooseSaveName(std::string& Name);
-    enum class TSaveResult { Saved, Failed };
+    enum class TSaveResult { Saved, Failed, TooLarge };
     TSaveResult WriteMix(const std::string& Name);
-    // Shows the failure of the last WriteMix, its reason as the box's detail.
+    // Shows the failure of the last WriteMix: its first line, then Lines (the advice to try
+    // another name by default), the reason as the box's detail.
     void ShowSaveFailure(const std::string& Name);
+    void ShowSaveFailure(const std::string& Name, const QString& Lines);
     QString SaveFailure; // the reason of the last failed WriteMix; empty when it has none
     bool Destroyed = false;
     // The overview mixes here, on the drawing helper (or the GUI thread), while the sound

@@ -84,9 +84,10 @@ bool TAlsaWaveOut::Configure(const WAVEFORMATEX& Format) {
         return false;
     if (rate != Format.nSamplesPerSec) {
         // Another rate would play at the wrong pitch.
-        RecordFailure("snd_pcm_hw_params_set_rate_near", std::to_string(Format.nSamplesPerSec) +
-                                                             " Hz asked, " + std::to_string(rate) +
-                                                             " Hz given");
+        RecordFailure("snd_pcm_hw_params_set_rate_near",
+                      std::to_string(Format.nSamplesPerSec) + " Hz asked, " + std::to_string(rate) +
+                          " Hz given",
+                      true);
         return false;
     }
     if (!Check(snd_pcm_hw_params_set_buffer_time_near(Pcm, hw, &bufferTime, &bufferDir),
@@ -104,7 +105,7 @@ bool TAlsaWaveOut::Configure(const WAVEFORMATEX& Format) {
                "snd_pcm_hw_params_get_period_size"))
         return false;
     if (bufferFrames == 0) {
-        RecordFailure("snd_pcm_hw_params_get_buffer_size", "a buffer of no frames");
+        RecordFailure("snd_pcm_hw_params_get_buffer_size", "a buffer of no frames", true);
         return false;
     }
     if (periodFrames == 0 || periodFrames > bufferFrames) periodFrames = bufferFrames;
@@ -255,28 +256,37 @@ void TAlsaWaveOut::FinishPlayed() {
     }
 }
 
-void TAlsaWaveOut::Underrun() {
+bool TAlsaWaveOut::Underrun() {
     // Everything written has been played; ALSA stopped for want of data.
     Played = Written;
     FinishPlayed();
     Dry = true;
-    Check(snd_pcm_prepare(Pcm), "snd_pcm_prepare");
+    // A PCM that cannot be prepared again (its sound server gone) would stop at once on
+    // every pass: that is a failed recovery.
+    const int prepared = snd_pcm_prepare(Pcm);
+    if (prepared < 0) return RecoveryFailed(prepared, "snd_pcm_prepare", false);
+    return true;
 }
 
 bool TAlsaWaveOut::RecoverFrom(snd_pcm_sframes_t Error, const char* Call) {
     // An underrun is counted, not reported: it ends with the next write.
-    if (Error == -EPIPE) {
-        Underrun();
-        return true;
-    }
-    Check(Error, Call);
-    if (Check(snd_pcm_recover(Pcm, static_cast<int>(Error), 1), "snd_pcm_recover")) {
+    if (Error == -EPIPE) return Underrun();
+    RecordFailure(Call, snd_strerror(static_cast<int>(Error)), false);
+    const int recovered = snd_pcm_recover(Pcm, static_cast<int>(Error), 1);
+    if (recovered >= 0) {
         FailedRecoveries = 0;
         return true;
     }
     // A device that was unplugged, closed under us or suspended for good does not come back.
     const bool gone = Error == -ENODEV || Error == -EBADFD || Error == -ESTRPIPE;
-    if (gone || ++FailedRecoveries >= MaxFailedRecoveries) HasFailed = true;
+    return RecoveryFailed(recovered, "snd_pcm_recover", gone);
+}
+
+bool TAlsaWaveOut::RecoveryFailed(long Error, const char* Call, bool Gone) noexcept {
+    // Quiet until the device is given up: a retry on every pass must not fill standard error.
+    const bool givenUp = Gone || ++FailedRecoveries >= MaxFailedRecoveries;
+    RecordFailure(Call, snd_strerror(static_cast<int>(Error)), givenUp);
+    if (givenUp) HasFailed = true;
     return false;
 }
 
@@ -292,14 +302,16 @@ bool TAlsaWaveOut::Failed() const noexcept {
 
 bool TAlsaWaveOut::Check(long Result, const char* Call) noexcept {
     if (Result >= 0) return true;
-    RecordFailure(Call, snd_strerror(static_cast<int>(Result)));
+    // Once failed, what the device says (a drop or close that fails too) adds nothing to the
+    // line that said so.
+    RecordFailure(Call, snd_strerror(static_cast<int>(Result)), !HasFailed);
     return false;
 }
 
-void TAlsaWaveOut::RecordFailure(const char* Call, const std::string& Reason) noexcept {
+void TAlsaWaveOut::RecordFailure(const char* Call, const std::string& Reason, bool Print) noexcept {
     try {
         TAlsaFailure failure{Call, PcmName, Reason};
-        std::fprintf(stderr, "%s\n", failure.Line().c_str());
+        if (Print) std::fprintf(stderr, "%s\n", failure.Line().c_str());
         std::lock_guard lock(FailureMutex);
         if (FailureLog.size() == MaxFailures) FailureLog.pop_front();
         FailureLog.push_back(std::move(failure));

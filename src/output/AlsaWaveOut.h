@@ -43,8 +43,9 @@ public:
     MMRESULT Restart() override;
     MMRESULT Reset() noexcept override;
     MMRESULT Close() noexcept override;
-    // Once the PCM has gone away, or recovery has failed MaxFailedRecoveries times with none
-    // working in between (writes between them may still go through).
+    // Once the PCM has gone away, or recovery (from an underrun too) has failed
+    // MaxFailedRecoveries times with none working in between (writes between them may still
+    // go through).
     bool Failed() const noexcept override;
 
     // Underruns met and recovered since the device was made. Thread: any.
@@ -55,7 +56,9 @@ public:
     uint64_t FeederPasses() const { return FeederPassCount.load(std::memory_order_acquire); }
     uint64_t BytesGiven() const;
     // The failed calls since the device was made, oldest first (the latest MaxFailures).
-    // Each was also written to standard error when it happened. Thread: any.
+    // Each was also written to standard error when it happened, except those of a recovery
+    // that was tried again or worked, and those after the device had failed: a device that
+    // fails says so in one line. Thread: any.
     std::vector<TAlsaFailure> Failures() const;
     static constexpr size_t MaxFailures = 256;
     static constexpr int MaxFailedRecoveries = 3;
@@ -70,17 +73,22 @@ private:
     bool Configure(const WAVEFORMATEX& Format);
     // Records a negative Result as a failure of Call; true when Result is not one.
     bool Check(long Result, const char* Call) noexcept;
-    void RecordFailure(const char* Call, const std::string& Reason) noexcept;
+    // Keeps the failure; writes it to standard error when Print.
+    void RecordFailure(const char* Call, const std::string& Reason, bool Print) noexcept;
     void FeederLoop();
     // All below run under Mutex.
     void UpdatePlayed();
     void WriteAvailable();
     void FinishPlayed();
     void GatherFrom(uint64_t Position, size_t Bytes);
-    void Underrun();
+    // Prepares the PCM again after it ran dry; false when that failed.
+    bool Underrun();
     // An error Call gave: false when ALSA cannot recover from it, and the device has failed
     // when the PCM is gone or recovery keeps failing.
     bool RecoverFrom(snd_pcm_sframes_t Error, const char* Call);
+    // Counts a recovery that failed with Error from Call; the device has failed when Gone or
+    // after MaxFailedRecoveries in a row. Always false.
+    bool RecoveryFailed(long Error, const char* Call, bool Gone) noexcept;
     void DropAll() noexcept;
 
     std::string FixedName;

@@ -15,10 +15,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QUrl>
 #include <QWindow>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -132,6 +135,56 @@ TEST_F(FrameFiles, OpeningLaterWaitsForTheEventLoopAndForgetsAFrameThatWent) {
     EXPECT_EQ(SourcesAdded(), 1u);
 }
 
+// Names whose bytes are not UTF-8, as files copied from older systems have: Latin-1 letters
+// and a lone continuation byte. Qt shows each such byte as U+FFFD.
+const std::string OddFolder = "caf\xe9";
+const std::string OddName = "t\xe9l\xe9phone \x80.wav";
+
+TEST_F(FrameFiles, NamesThatAreNotUtf8OpenFromTheCommandLineAndTheDialog) {
+    std::filesystem::create_directory(Dir.Path(OddFolder));
+    const std::string inOddFolder = WriteWav(OddFolder + "/" + OddName);
+    const std::string inPlainFolder = WriteWav(OddName);
+    // Two names that Qt shows alike: which one a choice of that text meant is not known.
+    std::filesystem::create_directory(Dir.Path("twins"));
+    const std::string twin = WriteWav("twins/" + OddName);
+    WriteWav("twins/t\xe8l\xe8phone \x80.wav");
+    const auto shown = [](const std::string& Path) {
+        return QFile::decodeName(QByteArray::fromStdString(Path));
+    };
+    ASSERT_FALSE(QFileInfo::exists(shown(inPlainFolder)));
+
+    // The command line's bytes, a relative name among them.
+    const std::string relative =
+        std::filesystem::relative(inOddFolder, std::filesystem::current_path()).string();
+    TBoxWatcher watcher;
+    Form.OpenNativeFiles({inOddFolder, relative});
+    ASSERT_EQ(Form.Documents.size(), 2u);
+    for (TEditForm* document : Form.Documents) {
+        EXPECT_EQ(document->FileName, inOddFolder);
+        EXPECT_NE(SourceOf(document), nullptr);
+    }
+    EXPECT_EQ(SourceOf(Form.Documents[1]), SourceOf(Form.Documents[0]));
+    EXPECT_TRUE(watcher.Shown.empty());
+
+    // Missing: the message shows the name as Qt can.
+    const std::string missing = Dir.Path("gone \xe9.wav");
+    Form.OpenNativeFiles({missing});
+    ASSERT_EQ(watcher.Shown.size(), 1u);
+    EXPECT_EQ(watcher.Shown[0].Text, MissingFileWarning.arg(shown(missing)));
+
+    // The dialog gives the name as Qt shows it.
+    for (const std::string& chosen : {inPlainFolder, twin}) {
+        SCOPED_TRACE(chosen);
+        TFileDialogAnswers answer;
+        answer.Answers = {shown(chosen)};
+        Form.Open1->trigger();
+        ASSERT_EQ(answer.Shown, 1);
+    }
+    ASSERT_EQ(Form.Documents.size(), 3u);
+    EXPECT_EQ(Form.Documents[2]->FileName, inPlainFolder);
+    EXPECT_NE(SourceOf(Form.Documents[2]), nullptr);
+}
+
 // Drags arrive at the frame's window over a document's lanes, as the platform sends them, and
 // reach the frame through the widgets under the pointer.
 class FrameDrops : public FrameFiles {
@@ -203,6 +256,26 @@ TEST_F(FrameDrops, DroppedFilesOpenOneDocumentEachAfterTheDropAsACopy) {
     EXPECT_EQ(watcher.Shown[0].Text, QString::fromUtf8(MsgNotWave));
     EXPECT_EQ(watcher.Shown[1].Text,
               MissingFileWarning.arg(QString::fromStdString(Dir.Path("gone.wav"))));
+}
+
+TEST_F(FrameDrops, ADroppedFileWhoseNameIsNotUtf8Opens) {
+    std::filesystem::create_directory(Dir.Path(OddFolder));
+    const std::string path = WriteWav(OddFolder + "/" + OddName);
+    // As a file manager writes it in a URI list: the name's bytes, percent-encoded.
+    const QUrl url =
+        QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"));
+    ASSERT_TRUE(url.isLocalFile());
+    const auto data = Carrying({url});
+
+    EXPECT_TRUE(Enter(*data, Qt::CopyAction, Qt::NoModifier));
+    TBoxWatcher watcher;
+    EXPECT_TRUE(Drop(*data, Qt::CopyAction));
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(Form.Documents.size(), 2u);
+    EXPECT_EQ(Form.Documents[1]->FileName, path);
+    EXPECT_NE(SourceOf(Form.Documents[1]), nullptr);
+    EXPECT_TRUE(watcher.Shown.empty());
 }
 
 TEST_F(FrameDrops, OnlyDragsOfLocalFilesThatMayBeCopiedAreTaken) {

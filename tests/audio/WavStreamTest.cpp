@@ -89,6 +89,10 @@ TEST_F(WavStreamTest, RefusalsLeaveTheSourceNewAndWarn) {
         {"12bit", Riff({FmtChunk(1, 44100, 12), Data(Bytes(12))}), MsgUnsupportedFmt},
         {"4bit", Riff({FmtChunk(1, 44100, 4), Data(Bytes(12))}), MsgUnsupportedFmt},
         {"fmt14", Riff({FmtChunk(1, 44100, 8, 14), Data(Bytes(12))}), MsgUnsupportedFmt},
+        // Byte rates past the 32-bit field: 2^32 exactly, and past it.
+        {"2ch16bit-2^30Hz", Riff({FmtChunk(2, 1u << 30, 16), Data(Bytes(12))}), MsgUnsupportedFmt},
+        {"1ch16bit-2^31Hz", Riff({FmtChunk(1, 1u << 31, 16), Data(Bytes(12))}), MsgUnsupportedFmt},
+        {"2ch8bit-max-Hz", Riff({FmtChunk(2, UINT32_MAX, 8), Data(Bytes(12))}), MsgUnsupportedFmt},
         {"RIFX", Riff({FmtChunk(1, 44100, 8), Data(Bytes(12))}, "RIFX"), MsgNotWave},
         {"riff", Riff({FmtChunk(1, 44100, 8), Data(Bytes(12))}, "riff"), MsgNotWave},
         {"AVI", Riff({FmtChunk(1, 44100, 8), Data(Bytes(12))}, "RIFF", "AVI "), MsgNotWave},
@@ -129,6 +133,23 @@ TEST_F(WavStreamTest, AcceptedRatesHaveNoUpperBound) {
         TWavStream s;
         s.Open(Dir.Write("r.wav", Canonical(1, rate, 16, Bytes(rate * 2))));
         EXPECT_EQ(s.Length, 1.0L) << rate;
+    }
+    EXPECT_TRUE(Warnings.empty());
+}
+
+TEST_F(WavStreamTest, TheLargestByteRatesThatFitTheirFieldAreAccepted) {
+    const struct {
+        uint16_t Channels;
+        uint32_t Rate;
+        uint16_t Bits;
+    } cases[] = {{2, (1u << 30) - 1, 16}, {1, (1u << 31) - 1, 16}, {1, UINT32_MAX, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Rate);
+        TWavStream s;
+        s.Open(Dir.Write("fits.wav", Canonical(c.Channels, c.Rate, c.Bits, Bytes(16))));
+        EXPECT_TRUE(s.FileStream);
+        EXPECT_EQ(s.Fmt.nSamplesPerSec(), c.Rate);
+        EXPECT_EQ(uint64_t{s.Fmt.nAvgBytesPerSec()}, uint64_t{c.Rate} * c.Channels * c.Bits / 8);
     }
     EXPECT_TRUE(Warnings.empty());
 }

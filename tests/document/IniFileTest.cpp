@@ -71,6 +71,10 @@ TEST(IniFile, SetValueChangesOneLineAndKeepsEveryOtherByte) {
          "\x81\x7f\xff\n[S]\nk=\xff\n[T]\nn=1\n"},
         {"Shift_JIS names", '[' + ZoneSjis + "]\r\n" + SoSjis + "=1\r\n", QStringLiteral("ゾーン"),
          QStringLiteral("ソ"), "2", '[' + ZoneSjis + "]\r\n" + SoSjis + "=2\r\n"},
+        // A last line "[ゾーン" and a lead byte without its second, then a lone CR: no section
+        // ゾーン, before the line gets its ending (whose LF makes the CR part of it) and after.
+        {"a name cut inside a character", "[T]\n[" + ZoneSjis + "\x83\r", QStringLiteral("ゾーン"),
+         "n", "1", "[T]\n[" + ZoneSjis + "\x83\r\n[" + ZoneSjis + "]\nn=1\n"},
     };
     for (const TEditCase& c : cases) {
         SCOPED_TRACE(c.Name);

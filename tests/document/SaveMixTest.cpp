@@ -10,6 +10,7 @@
 #include "audio/UWavFmt.h"
 #include "audio/WaveStreem.h"
 #include "document/DocumentTexts.h"
+#include "document/ReplacingFile.h"
 #include "document/UEditForm.h"
 #include <QFileDialog>
 #include <algorithm>
@@ -27,6 +28,8 @@
 #include <set>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <vector>
 
 namespace {
@@ -458,6 +461,133 @@ TEST_F(SaveMix, SilenceClipsSaveSilenceOfTheLongestTrack) {
         const uint8_t quiet = bits == 8 ? 128 : 0;
         EXPECT_TRUE(
             std::all_of(file.begin() + 46, file.end(), [&](uint8_t b) { return b == quiet; }));
+    }
+}
+
+// What kind of thing a path names, without following a symbolic link.
+mode_t KindOf(const std::string& Path) {
+    struct stat st {};
+    return ::lstat(Path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+TEST_F(SaveMix, ATargetThatIsNoRegularFileIsRefusedAndLeftAsItWas) {
+    const std::string source =
+        Dir.Write("take.wav", testwav::Canonical(2, 44100, 16, testwav::Pattern(2, 16, 4410)));
+    auto document = OpenDocument(source);
+    document->Modified = true;
+    const std::string fifo = Dir.Path("pipe.wav");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    // A copy of the null device's node: made only where this process may (as root).
+    const std::string node = Dir.Path("null.wav");
+    const bool haveNode = ::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    const std::string linkToFifo = Dir.Path("link to pipe.wav");
+    std::filesystem::create_symlink(fifo, linkToFifo);
+    const std::string dangling = Dir.Path("dangling.wav");
+    std::filesystem::create_symlink(Dir.Path("nowhere.wav"), dangling);
+    const std::string folder = Dir.Path("folder.wav");
+    std::filesystem::create_directory(folder);
+
+    struct Case {
+        std::string Target;
+        mode_t Kind;
+    };
+    std::vector<Case> cases = {
+        {fifo, S_IFIFO}, {linkToFifo, S_IFLNK}, {dangling, S_IFLNK}, {folder, S_IFDIR}};
+    if (haveNode) cases.push_back({node, S_IFCHR});
+    const std::set<std::string> listingBefore = Listing(Dir.Path(""));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Target);
+        TBoxWatcher boxes;
+        TFileDialogAnswers dialogs; // cancels
+
+        EXPECT_FALSE(document->SaveToFile(c.Target));
+
+        ASSERT_EQ(boxes.Shown.size(), 1u);
+        EXPECT_EQ(boxes.Shown[0].Text, FailureText(c.Target));
+        EXPECT_EQ(boxes.Shown[0].Detail, FileCreateStep + ": " + NotARegularFile);
+        EXPECT_EQ(dialogs.Shown, 1);
+        EXPECT_EQ(KindOf(c.Target), c.Kind);
+        EXPECT_EQ(KindOf(fifo), S_IFIFO);
+        EXPECT_EQ(Listing(Dir.Path("")), listingBefore);
+        EXPECT_EQ(document->FileName, source);
+        EXPECT_TRUE(document->Modified);
+    }
+}
+
+TEST_F(SaveMix, ASymbolicLinkToARegularFileIsWrittenThrough) {
+    const Bytes samples = testwav::Pattern(1, 16, 4410);
+    const std::string source = Dir.Write("take.wav", testwav::Canonical(1, 22050, 16, samples));
+    const std::string file = Dir.Write("earlier.wav", testwav::Canonical(1, 8000, 8, Bytes(80)));
+    const std::string link = Dir.Path("link.wav");
+    std::filesystem::create_symlink("earlier.wav", link);
+    auto document = OpenDocument(source);
+
+    ASSERT_TRUE(document->SaveToFile(link));
+
+    EXPECT_EQ(KindOf(link), S_IFLNK);
+    const Bytes saved = ReadFile(file);
+    ExpectHeader(saved, 1, 22050, 16, static_cast<uint32_t>(samples.size()));
+    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), saved.begin() + 46));
+    EXPECT_EQ(Listing(Dir.Path("")),
+              (std::set<std::string>{"take.wav", "earlier.wav", "link.wav"}));
+}
+
+// A save killed between finishing its temporary file and renaming it leaves the file behind;
+// the next save into that folder removes it, but never a temporary file that a save still
+// under way holds, nor any name that is not of the program's own pattern.
+TEST_F(SaveMix, StaleTemporaryFilesOfOursGoAtTheNextSaveIntoTheirFolder) {
+    const std::string source =
+        Dir.Write("take.wav", testwav::Canonical(2, 44100, 16, testwav::Pattern(2, 16, 4410)));
+    auto document = OpenDocument(source);
+    TReplacingFile underWay(Dir.Path("other.wav"));
+    ASSERT_TRUE(underWay.Open());
+    const std::string held = std::filesystem::path(underWay.TemporaryPath()).filename();
+    ASSERT_TRUE(TReplacingFile::IsTemporaryName(held)) << held;
+    const std::string stale = ".sorvane-save-Ab3dE6gH9jK1.tmp";
+    Dir.Write(stale, testwav::Canonical(2, 44100, 16, testwav::Pattern(2, 16, 4410)));
+    const std::vector<std::string> others = {
+        ".sorvane-save-Ab3dE6gH9jK.tmp",  // one letter short
+        ".sorvane-save-Ab3dE6gH9jK1.wav", // another ending
+        ".sorvane-save-Ab3dE6gH9-K1.tmp", // not a letter or digit
+        "mix.wav.sorvane-save-Ab3dE6gH9jK1.tmp",
+        "mix.wav.Ab3dE6", // another program's temporary name
+    };
+    for (const std::string& name : others)
+        Dir.Write(name, Bytes(10));
+
+    ASSERT_TRUE(document->SaveToFile(Dir.Path("mix.wav")));
+
+    std::set<std::string> expected = {"take.wav", "mix.wav", held};
+    expected.insert(others.begin(), others.end());
+    EXPECT_EQ(Listing(Dir.Path("")), expected);
+    EXPECT_TRUE(underWay.Write(reinterpret_cast<const uint8_t*>("RIFF"), 4));
+    EXPECT_TRUE(underWay.Commit());
+    EXPECT_EQ(ReadFile(Dir.Path("other.wav")), (Bytes{'R', 'I', 'F', 'F'}));
+}
+
+TEST_F(SaveMix, AMixLargerThanTheHeaderCanHoldIsRefusedBeforeAnythingIsWritten) {
+    // 44,100 Hz 16-bit stereo: a grid step of 1/11025 s is 16 bytes.
+    const Extended justOver = 268435454.0L / 11025; // 4,294,967,264 bytes
+    for (const Extended length : {justOver, Extended{7 * 3600}}) {
+        SCOPED_TRACE(static_cast<double>(length));
+        auto document = NewDocument();
+        document->OutputFormat.Assign(MakeWavFmt(2, 44100, 16));
+        auto clip = std::make_unique<TOnsetu>();
+        clip->SetLength(length);
+        document->Tracks[1]->InsertClip(std::move(clip), 0, true);
+        document->UpdateLength();
+        const std::string target = Dir.Path("long.wav");
+        TBoxWatcher boxes;
+        TFileDialogAnswers dialogs;
+
+        EXPECT_FALSE(document->SaveToFile(target));
+
+        ASSERT_EQ(boxes.Shown.size(), 1u);
+        EXPECT_EQ(boxes.Shown[0].Text,
+                  QString::fromStdString(target) + SaveFailedLine1 + "\r\n" + MixTooLargeLine);
+        EXPECT_EQ(boxes.Shown[0].Icon, QMessageBox::Critical);
+        EXPECT_EQ(dialogs.Shown, 0) << "no other name would make the mix smaller";
+        EXPECT_TRUE(Listing(Dir.Path("")).empty());
     }
 }
 

@@ -14,6 +14,9 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -282,9 +285,22 @@ TEST(AlsaDevice, PcmThatFailsWhilePlayingEndsPlaybackWithOneReport) {
     };
     // About 4.6 s of sound; the reader leaves after the first tenth of a second.
     log.Attach(pcm, MakeBlocks(200, 4096));
+    testing::internal::CaptureStderr();
     pcm.Play();
-    ASSERT_TRUE(WaitUntil([&] { return !reported().empty(); }));
-    ASSERT_TRUE(WaitForPasses(*pcm.Worker()));
+    const bool wasReported = WaitUntil([&] { return !reported().empty(); });
+    const bool workerWentRound = WaitForPasses(*pcm.Worker());
+    const std::string written = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(wasReported);
+    ASSERT_TRUE(workerWentRound);
+    // The retries and the close of the failed PCM add nothing to standard error.
+    std::vector<std::string> ours;
+    std::istringstream lines(written);
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("sorvane: ")) ours.push_back(line);
+    ASSERT_EQ(ours.size(), 1u) << written;
+    EXPECT_TRUE(
+        ours[0].starts_with("sorvane: ALSA snd_pcm_recover on \"sorvane_reader_goes_away\""))
+        << written;
     EXPECT_EQ(reported(), std::vector<std::string>{"Wave デバイスを使用できません"});
     EXPECT_EQ(pcm.lhWaveOut(), 0);
     EXPECT_EQ(pcm.Worker()->State(), TLowLVPCMThread::stStopped);

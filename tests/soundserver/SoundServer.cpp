@@ -104,8 +104,13 @@ void TChildProcess::Stop(std::chrono::milliseconds Grace) {
     const auto deadline = std::chrono::steady_clock::now() + Grace;
     while (Running() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Kill(SIGKILL);
+}
+
+void TChildProcess::Kill(int Signal) {
+    CloseIfOpen(Output);
     if (Child < 0) return;
-    ::kill(Child, SIGKILL);
+    ::kill(Child, Signal);
     int status = 0;
     while (::waitpid(Child, &status, 0) < 0 && errno == EINTR) {
     }

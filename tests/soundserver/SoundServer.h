@@ -33,6 +33,8 @@ public:
     int ExitCode() const { return Code; }
     // SIGTERM, then SIGKILL once Grace has passed; reaped either way.
     void Stop(std::chrono::milliseconds Grace = std::chrono::seconds(2));
+    // Sends Signal and waits until the process has ended; reaped.
+    void Kill(int Signal);
 
 private:
     pid_t Child = -1;
@@ -55,6 +57,8 @@ public:
         return Dir / "native";
     }
     std::string Log() const;
+    // Ends the daemon with Signal, as a crash (SIGKILL) or a logout (SIGTERM) would.
+    void Kill(int Signal) { Daemon.Kill(Signal); }
 
 private:
     std::filesystem::path Dir;

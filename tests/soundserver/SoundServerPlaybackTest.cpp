@@ -14,18 +14,27 @@
 #include "document/UEditForm.h"
 #include "output/AlsaWaveOut.h"
 #include "output/LowLVPCM.h"
+#include "output/OutputTexts.h"
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <mutex>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -339,6 +348,125 @@ TEST(SoundServerPlayback, TheSinkPlaysTheDocumentsMixWholeWithoutAGap) {
     Report("refill_mean_ms", bounds(low.MeanMs, high.MeanMs), "refill delay, mean");
     Report("refill_p99_ms", bounds(low.P99Ms, high.P99Ms), "refill delay, 99th percentile");
     Report("refill_max_ms", bounds(low.MaxMs, high.MaxMs), "refill delay, max");
+}
+
+// This process's standard error goes to a file while the capture lives.
+class TErrorCapture {
+public:
+    explicit TErrorCapture(fs::path Path) : File(std::move(Path)) {
+        std::fflush(stderr);
+        Saved = ::dup(STDERR_FILENO);
+        const int fd = ::open(File.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+    }
+    ~TErrorCapture() { Restore(); }
+    TErrorCapture(const TErrorCapture&) = delete;
+    TErrorCapture& operator=(const TErrorCapture&) = delete;
+
+    void Restore() {
+        if (Saved < 0) return;
+        std::fflush(stderr);
+        ::dup2(Saved, STDERR_FILENO);
+        ::close(Saved);
+        Saved = -1;
+    }
+    std::string Text() const {
+        std::ifstream in(File);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // The lines written so far that start with Prefix.
+    size_t LinesStartingWith(const std::string& Prefix) const {
+        std::istringstream in(Text());
+        size_t count = 0;
+        for (std::string line; std::getline(in, line);)
+            count += line.starts_with(Prefix) ? 1 : 0;
+        return count;
+    }
+
+private:
+    fs::path File;
+    int Saved = -1;
+};
+
+// Runs the event loop until Done or Timeout; Done's last answer.
+bool RunEventsUntil(const std::function<bool()>& Done, std::chrono::milliseconds Timeout) {
+    const auto deadline = TClock::now() + Timeout;
+    while (!Done() && TClock::now() < deadline) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return Done();
+}
+
+// The server crashes (SIGKILL) or is ended (SIGTERM) while a document plays through it: the
+// playback stops by itself with one report through the worker's failure path and one line on
+// standard error, and plays again once the server is back.
+TEST(SoundServerPlayback, AServerThatGoesAwayStopsPlaybackOnceAndPlaysAgainWhenBack) {
+    for (const int signal : {SIGKILL, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        TPulseServer server(ScratchDir);
+        std::string why;
+        if (!server.Start(Rate, Channels, std::chrono::seconds(10), why))
+            GTEST_SKIP() << "no PulseAudio server could be started on this machine: " << why;
+
+        testwav::TempDir dir;
+        SetSettingsFilePathForTests(QString::fromStdString(dir.Path("sorvane.ini")));
+        TEditForm doc(nullptr);
+        std::vector<std::string> failures;
+        std::mutex failuresMutex;
+        doc.LowLVPCM1->SetOnWorkerError([&](const std::string& M) {
+            std::lock_guard lock(failuresMutex);
+            failures.push_back(M);
+        });
+        const auto failureCount = [&] {
+            std::lock_guard lock(failuresMutex);
+            return failures.size();
+        };
+        bool refused = false;
+        doc.LowLVPCM1->OnDeviceUnavailable = [&](const std::string&, const std::string&) {
+            refused = true;
+        };
+        const std::string path =
+            dir.Write("long.wav",
+                      testwav::Canonical(Channels, Rate, 16,
+                                         Sound(30 * Rate, {{440, 440, 5000}}, {{660, 660, 5000}})));
+        doc.Tracks[0]->LaySource(FindOrOpenSource(path));
+        doc.OutputFormat.Assign(MakeWavFmt(Channels, Rate, 16));
+        doc.UpdateLength();
+
+        doc.PlayCommand(0);
+        ASSERT_FALSE(refused) << "the server's PCM refused to open";
+        ASSERT_TRUE(
+            RunEventsUntil([&] { return doc.Position.Get() > 1.0L; }, std::chrono::seconds(10)));
+        {
+            TErrorCapture capture(ScratchDir / "stderr.txt");
+            server.Kill(signal);
+            EXPECT_TRUE(RunEventsUntil([&] { return !doc.Playing; }, std::chrono::seconds(10)))
+                << "still playing after the server went away";
+            // Long enough for a retry loop to show itself.
+            RunEventsUntil([] { return false; }, std::chrono::milliseconds(500));
+            capture.Restore();
+            EXPECT_EQ(doc.LowLVPCM1->lhWaveOut(), 0);
+            EXPECT_EQ(failureCount(), 1u);
+            if (failureCount() > 0) {
+                EXPECT_EQ(failures.front(), LowLVPCMText::DeviceUnavailable);
+            }
+            EXPECT_EQ(capture.LinesStartingWith("sorvane: "), 1u) << capture.Text();
+        }
+
+        ASSERT_TRUE(server.Start(Rate, Channels, std::chrono::seconds(10), why)) << why;
+        doc.SetPosition(0);
+        doc.PlayCommand(0);
+        EXPECT_FALSE(refused) << "the server's PCM refused to open once back";
+        EXPECT_TRUE(
+            RunEventsUntil([&] { return doc.Position.Get() > 1.0L; }, std::chrono::seconds(10)));
+        EXPECT_TRUE(doc.Playing);
+        EXPECT_EQ(failureCount(), 1u) << "a failure after the server came back";
+        doc.StopPlayback();
+        server.Kill(SIGKILL);
+        SetSettingsFilePathForTests({});
+    }
 }
 
 } // namespace
