@@ -64,7 +64,7 @@ public:
     // Writes a span of the clip into Buffer in Target's format, with volume and balance: the
     // frames of [Offset, Offset + Len) with the clip's start at frame 0. Returns the seconds
     // rendered, fewer where the source's file ends early.
-    // Thread: the sound worker, the GUI thread and the drawing helper; the clip is read only,
+    // Thread: the sound worker, the GUI thread and the view's worker; the clip is read only,
     // its source locked.
     Extended Render(uint8_t* Buffer, const TWavFmt& Target, Extended Offset, Extended Len) const;
     // Render, also giving the frames that hold the clip's sound.

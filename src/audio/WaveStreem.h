@@ -91,7 +91,7 @@ public:
     Extended ByteToSec(uint32_t b) const;
 
     // Reads a span of the source converted into Target; returns the seconds read.
-    // Thread: the GUI thread, its drawing helper and the sound worker at once; reads of one
+    // Thread: the GUI thread, the view's worker and the sound worker at once; reads of one
     // source take turns on ReadLock.
     Extended ReadSpan(uint8_t* Buffer, const TWavFmt& Target, Extended Start, Extended Len);
     // Writes Count frames in Target's format: frame i comes from source frame
@@ -99,7 +99,7 @@ public:
     // frames it gives when read whole. Stops where the file's sound ends and returns the frames
     // written; nothing is written for a target of another width or channel count. Adds to
     // *Missing the frames the data chunk promised that the file no longer holds.
-    // Thread: GUI, drawing helper and sound worker at once; reads take turns on ReadLock.
+    // Thread: GUI, the view's worker and the sound worker at once; reads take turns on ReadLock.
     int64_t ReadFrames(uint8_t* Buffer, const TWavFmt& Target, int64_t First, int64_t Skip,
                        int64_t Count, int64_t* Missing = nullptr);
 
@@ -116,7 +116,7 @@ private:
     const uint8_t* FetchRaw(uint32_t S0, uint32_t N, uint32_t& Got);
 
     // Protects ReadBuffer, ReadBufferSize and the two windows: one read of this source at a
-    // time (the GUI thread, its drawing helper and the sound worker).
+    // time (the GUI thread, the view's worker and the sound worker).
     TSpinningMutex ReadLock;
     // ReadBuffer's first WindowLength bytes are the file's bytes from DataOffset + WindowStart.
     uint32_t WindowStart = 0;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -26,17 +27,46 @@ template <class W, class F> void FinishingEvenOnError(W&& Work, F&& Finish) {
     Finish();
 }
 
+// What an edit can change, known before it runs: the lanes of the tracks it touches, from
+// From to To. A track that ends before From is filled up to it, so the change starts where
+// the first touched track ends at the latest.
+struct TEditChange {
+    Extended From = 0;
+    Extended To = std::numeric_limits<Extended>::infinity();
+    std::vector<bool> Touched;
+};
+
+// Touches the selected tracks, or with Current only the current track.
+TEditChange ChangeOf(const TEditForm& Doc, bool Current, Extended From,
+                     Extended To = std::numeric_limits<Extended>::infinity()) {
+    TEditChange change{From, To, std::vector<bool>(Doc.Tracks.size(), false)};
+    for (size_t i = 0; i < Doc.Tracks.size(); ++i) {
+        const TPart& track = *Doc.Tracks[i];
+        const bool touched = Current ? static_cast<int32_t>(i) == Doc.CurrentTrack : track.Selected;
+        if (!touched) continue;
+        change.Touched[i] = true;
+        change.From = std::min(change.From, track.Length);
+    }
+    return change;
+}
+
 // The frame every recording command shares once playback is stopped: the group with its mark
-// around Work, then Tail, the redraw, the modified flag and the command state.
+// around Work, then Tail, the redraw of what Change names, the modified flag and the command
+// state.
 template <class W, class T>
-void RunRecorded(TEditForm& Doc, std::string_view Mark, W&& Work, T&& Tail) {
-    FinishingEvenOnError([&] { Doc.History.RecordGroup(Mark, Work); },
-                         [&] {
-                             Tail();
-                             Doc.FormPaint();
-                             Doc.Modified = true;
-                             Doc.UpdateCommandState();
-                         });
+void RunRecorded(TEditForm& Doc, std::string_view Mark, const TEditChange& Change, W&& Work,
+                 T&& Tail) {
+    FinishingEvenOnError(
+        [&] {
+            Doc.HoldView();
+            Doc.History.RecordGroup(Mark, Work);
+        },
+        [&] {
+            Tail();
+            Doc.RedrawChanged(Change.From, Change.To, Change.Touched);
+            Doc.Modified = true;
+            Doc.UpdateCommandState();
+        });
 }
 
 int32_t ClipboardCount() {
@@ -60,7 +90,7 @@ void Paste(TEditForm& Doc, std::string_view Mark, bool Overwrite) {
         return;
     }
     RunRecorded(
-        Doc, Mark,
+        Doc, Mark, ChangeOf(Doc, false, Doc.SelStart),
         [&] {
             int32_t k = 0;
             for (const auto& track : Doc.Tracks) {
@@ -84,6 +114,7 @@ template <class R> void ApplyRamp(TEditForm& Doc, std::string_view Mark, R Ramp)
     Doc.StopPlayback();
     RunRecorded(
         Doc, Mark,
+        ChangeOf(Doc, true, std::min(Doc.SelStart, Doc.SelEnd), std::max(Doc.SelStart, Doc.SelEnd)),
         [&] {
             if (TPart* track = CurrentPart(Doc))
                 (track->*Ramp)(Doc.DragStartValue, Doc.DragEndValue, Doc.SelStart, Doc.SelEnd);
@@ -94,13 +125,17 @@ template <class R> void ApplyRamp(TEditForm& Doc, std::string_view Mark, R Ramp)
 // Undo and redo: the walk, then the document follows its tracks.
 template <class W> void Replay(TEditForm& Doc, W&& Walk) {
     Doc.StopPlayback();
-    FinishingEvenOnError([&] { Walk(); },
-                         [&] {
-                             Doc.UpdateLength();
-                             Doc.FormPaint();
-                             Doc.Modified = true;
-                             Doc.UpdateCommandState();
-                         });
+    FinishingEvenOnError(
+        [&] {
+            Doc.HoldView();
+            Walk();
+        },
+        [&] {
+            Doc.UpdateLength();
+            Doc.RedrawView();
+            Doc.Modified = true;
+            Doc.UpdateCommandState();
+        });
 }
 
 // The selection dialog speaks of at most 256 tracks (its indices are bytes).
@@ -148,7 +183,7 @@ void TEditForm::CutSelection() {
 void TEditForm::DeleteSelection() {
     StopPlayback();
     RunRecorded(
-        *this, MarkDelete,
+        *this, MarkDelete, ChangeOf(*this, false, SelStart),
         [this] {
             for (const auto& track : Tracks)
                 if (track->Selected) track->DeleteRange(SelStart, SelEnd - SelStart);
@@ -162,7 +197,7 @@ void TEditForm::DeleteSelection() {
 void TEditForm::ClearSelection() {
     StopPlayback();
     RunRecorded(
-        *this, MarkClear,
+        *this, MarkClear, ChangeOf(*this, false, SelStart, SelEnd),
         [this] {
             for (const auto& track : Tracks) {
                 if (!track->Selected) continue;
@@ -198,7 +233,9 @@ void TEditForm::SelectByDialog() {
             }
         }
     }
-    FormPaint();
+    // Only the selection changed: the headers and the shape over the view show it.
+    DrawTrackHeaders();
+    PlaceSelectionShape();
     UpdateCommandState();
 }
 
@@ -242,7 +279,7 @@ void TEditForm::ApplyOptions() {
             UpdateScrollRanges();
         }
     }
-    FormPaint();
+    RedrawView();
     Modified = true;
     UpdateCommandState();
     if (saveError) std::rethrow_exception(saveError);
@@ -251,7 +288,7 @@ void TEditForm::ApplyOptions() {
 void TEditForm::SplitAtCursor() {
     StopPlayback();
     RunRecorded(
-        *this, MarkSplit,
+        *this, MarkSplit, ChangeOf(*this, true, SelStart),
         [this] {
             TPart* track = CurrentPart(*this);
             if (SelectionMode == SelTrack && track != nullptr) track->SplitAt(SelStart);

@@ -1,10 +1,12 @@
 // Playback: the play and stop commands, the feeding of the output block by block, the timer
 // that moves the play line and notices the end, and the cursor.
 //
-// What the sound worker shares with the GUI thread and its drawing helper while the output is
-// open (the helper works only inside a redraw of the GUI thread, which waits for it):
+// What the sound worker shares with the GUI thread and the view's worker while the output is
+// open. The view's worker reads the tracks at any time between the GUI thread's holds: every
+// change of the tracks or the scale holds it first (HoldView), so it never reads them while
+// they change.
 //
-// | Field                   | Worker (feeding) | GUI thread                | Drawing helper   |
+// | Field                   | Worker (feeding) | GUI thread                | View's worker    |
 // |-------------------------|------------------|---------------------------|------------------|
 // | Position                | reads and writes | reads; writes only while  | not used         |
 // |                         |                  | stopped (a lock in        |                  |
@@ -13,9 +15,10 @@
 // | SumBuffer               |                  | is open: saving stops     | into the         |
 // |                         |                  | playback first            | Overview buffers |
 // | PlayEnd, OutBufferSize, | reads            | changed only while        | OutputFormat and |
-// | OutputFormat,           |                  | stopped: every edit and   | MixAllTracks not |
-// | MixAllTracks, Tracks    |                  | settings change calls     | used; reads the  |
-// | and their clips         |                  | StopPlayback first        | tracks and clips |
+// | OutputFormat,           |                  | stopped and the view's    | MixAllTracks not |
+// | MixAllTracks, Tracks    |                  | worker held: every edit   | used; reads the  |
+// | and their clips         |                  | and settings change calls | tracks and clips |
+// |                         |                  | StopPlayback and HoldView |                  |
 //
 // Stop, TogglePause and Resume return only once the worker has taken the command, so after
 // StopPlayback no request is running or follows.

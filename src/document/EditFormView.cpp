@@ -17,7 +17,10 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <limits>
+#include <memory>
 
 namespace {
 
@@ -32,6 +35,15 @@ constexpr int32_t RulerFontPixels = 10;
 constexpr int32_t HeaderFontPixels = 20;
 constexpr int32_t HiddenLaneTop = -100; // lanes far above the view are drawn here
 constexpr uint32_t OverviewRate = 11025;
+// Columns of the overview worked out by one job of the view's worker: small enough that bands
+// appear steadily and a hold waits briefly, large enough that posting costs nothing.
+constexpr int32_t OverviewJobColumns = 32;
+// How long a redraw waits for the overview's peaks before it lets the GUI thread go: most
+// documents finish within it and show at once, larger ones fill in band by band.
+constexpr auto RedrawWait = std::chrono::milliseconds(10);
+// The columns beside an edit's times that its change can reach: a clip's peaks go one column
+// past it, and times meet the grid of frames a little either side.
+constexpr int64_t EditMargin = 2;
 
 QFont PixelFont(int Pixels) {
     QFont font = UiFont();
@@ -59,12 +71,31 @@ void TEditForm::BuildShapes() {
 }
 
 void TEditForm::paintEvent(QPaintEvent* Event) {
+    // A child, the status bar or a shape repainting reaches here too: only stale pictures are
+    // drawn again.
     RunShowingErrors([this] {
-        FormPaint();
+        if (ViewStale) RedrawView();
         PlayLine->move(PlayLineLeft, 0);
         PlayLine->setVisible(PlayLineVisible);
     });
     QWidget::paintEvent(Event);
+}
+
+void TEditForm::InvalidateView() {
+    ViewStale = true;
+    update();
+}
+
+void TEditForm::HoldView() {
+    if (ViewJobs.Hold()) {
+        OverviewDrawn = TRect{};
+        InvalidateView();
+    }
+}
+
+void TEditForm::FinishView() {
+    while (!ViewJobs.Finish(std::chrono::hours(1))) {
+    }
 }
 
 void TEditForm::resizeEvent(QResizeEvent* Event) {
@@ -73,30 +104,90 @@ void TEditForm::resizeEvent(QResizeEvent* Event) {
 }
 
 void TEditForm::FormPaint() {
+    RedrawView();
+    FinishView();
+}
+
+void TEditForm::RedrawView() {
+    const auto start = std::chrono::steady_clock::now();
+    ++ViewRedraws;
+    ViewStale = false;
+    ViewJobs.Hold();
     TrackAreaDrawn = OverviewDrawn = TRect{};
     if (!Tracks.empty()) {
-        // The overview's peaks, a mixdown per column, take as long as all the lanes: a second
-        // core works them out meanwhile. Each side draws into its own images.
-        TQImageCanvas overview(Image3->Canvas());
-        const TRect band = BeginOverview(overview);
-        DrawHelper.RunBoth(
-            [this] {
-                DrawTrackArea();
-                DrawTrackHeaders();
-            },
-            [&] { DrawOverviewPeaks(overview, band); });
-        EndOverview(overview, band);
+        // The overview's peaks, a mixdown per column of every track, are worked out on the
+        // view's worker while the lanes are drawn here.
+        DrawOverview();
+        DrawTrackArea();
+        DrawTrackHeaders();
+        const auto spent = std::chrono::steady_clock::now() - start;
+        if (spent < RedrawWait) ViewJobs.Finish(RedrawWait - spent);
     }
     PlaceSelectionShape();
 }
 
+void TEditForm::RedrawChanged(Extended From, Extended To, const std::vector<bool>& Touched) {
+    if (Tracks.empty()) return;
+    HoldView();
+    // A picture that was never drawn, or was forgotten, is drawn whole.
+    if (ViewStale || TrackAreaDrawn.Right <= TrackAreaDrawn.Left ||
+        OverviewDrawn.Right <= OverviewDrawn.Left) {
+        RedrawView();
+        return;
+    }
+    const int32_t p = ScrollBar1->value();
+    const int64_t maxPixel = std::numeric_limits<int32_t>::max();
+    const int64_t left = TimeToPixel(std::max<Extended>(From, 0), SecPerPixel) - p - EditMargin;
+    const int64_t right =
+        To >= DocLength ? maxPixel : TimeToPixel(To, SecPerPixel) - p + 1 + EditMargin;
+
+    // The lanes of the touched tracks, across the whole window as a whole redraw draws them (a
+    // clip's columns are counted from the band's left edge); where the document's end moved,
+    // every lane.
+    const int64_t endX = TimeToPixel(DocLength, SecPerPixel) - p;
+    QImage& image = Image4->Canvas();
+    const int32_t w = image.width();
+    const int32_t h = image.height();
+    const int32_t q = ScrollBar2->value();
+    TRect window{p, q, p + w, q + h};
+    if (endX < w) window.Right = ClampPixel(p + endX);
+    if (window != TrackAreaDrawn) {
+        TrackAreaDrawn = TRect{};
+        DrawTrackArea();
+    } else if (right > 0 && left < window.Right - p) {
+        TQImageCanvas canvas(image);
+        DrawLanes(canvas, {0, 0, window.Right - p, h}, &Touched);
+        if (endX < w) {
+            canvas.SetBrushColor(clBtnFace);
+            canvas.FillRect({ClampPixel(std::max<int64_t>(endX, 0)), 0, w, h});
+        }
+        Image4->update();
+    }
+
+    // The overview's columns over those times, all tracks mixed.
+    const TRect columns = ClampRect({ClampPixel(left), 0, ClampPixel(right), OverviewRows},
+                                    {0, 0, Image3->Canvas().width(), OverviewRows});
+    if (columns.Right > columns.Left) {
+        TQImageCanvas canvas(Image3->Canvas());
+        canvas.SetBrushColor(clBlack);
+        canvas.FillRect(columns);
+        DrawGridLines(canvas, columns);
+        PostOverviewPeaks(columns);
+        Image3->update();
+        ViewJobs.Finish(RedrawWait);
+    }
+    PlaceSelectionShape();
+    UpdateStatusBar();
+}
+
 void TEditForm::FormResize() {
+    HoldView();
     Image3->ReleasePicture();
     Image4->ReleasePicture();
     Image2->ReleasePicture();
     TrackAreaDrawn = OverviewDrawn = TRect{};
     UpdateScrollRanges();
-    update();
+    InvalidateView();
     Line->resize(1, height());
     PlayLine->resize(1, height());
 }
@@ -123,32 +214,12 @@ void TEditForm::DrawTrackArea() {
     const int32_t h = image.height();
     const int32_t p = ScrollBar1->value();
     const int32_t q = ScrollBar2->value();
-    const int32_t lane = Tracks[0]->LaneHeight;
-    const int32_t lanes = TrackCount();
     const int64_t endX = TimeToPixel(DocLength, SecPerPixel) - p;
     TRect window{p, q, p + w, q + h};
     if (endX < w) window.Right = ClampPixel(p + endX);
     // Each band that came into view: the lanes across it, from the time of its left edge.
-    for (const TRect& band : TScrolledPicture(image, TrackAreaDrawn).ScrollTo(window)) {
-        const int32_t first = LaneAt(band.Top + q, lane, lanes);
-        const int32_t last = LaneAt(band.Bottom - 1 + q, lane, lanes);
-        const Extended time = PixelToTime(p + band.Left, SecPerPixel);
-        for (int32_t i = first; i <= last; ++i) {
-            // A lane far above the view is drawn out of sight, at HiddenLaneTop.
-            const TRect rect = ClampRect({band.Left, lane * i - q, band.Right, lane * i - q + lane},
-                                         {0, HiddenLaneTop, w, h});
-            Tracks[static_cast<size_t>(i)]->Draw(canvas, rect, time);
-        }
-        // Below the last lane, the face.
-        const int32_t lanesBottom = std::clamp(lane * (last + 1) - q, 0, h);
-        if (lanesBottom < band.Bottom) {
-            canvas.SetBrushColor(clBtnFace);
-            canvas.FillRect({band.Left, lanesBottom, band.Right, band.Bottom});
-        }
-        // The grid lines go down the whole view, over the face too; a clip draws its peaks one
-        // column past its rectangle, and that column's grid line goes back over them.
-        DrawGridLines(canvas, {band.Left, 0, band.Right + 1, h});
-    }
+    for (const TRect& band : TScrolledPicture(image, TrackAreaDrawn).ScrollTo(window))
+        DrawLanes(canvas, band, nullptr);
     // Past the end, after the bands: their grid lines may reach one line beyond it.
     if (endX < w) {
         canvas.SetBrushColor(clBtnFace);
@@ -158,11 +229,44 @@ void TEditForm::DrawTrackArea() {
     UpdateStatusBar();
 }
 
+void TEditForm::DrawLanes(TQImageCanvas& Canvas, const TRect& Band,
+                          const std::vector<bool>* Touched) {
+    const int32_t w = Image4->Canvas().width();
+    const int32_t h = Image4->Canvas().height();
+    const int32_t p = ScrollBar1->value();
+    const int32_t q = ScrollBar2->value();
+    const int32_t lane = Tracks[0]->LaneHeight;
+    const int32_t lanes = TrackCount();
+    const int32_t first = LaneAt(Band.Top + q, lane, lanes);
+    const int32_t last = LaneAt(Band.Bottom - 1 + q, lane, lanes);
+    const Extended time = PixelToTime(p + Band.Left, SecPerPixel);
+    for (int32_t i = first; i <= last; ++i) {
+        if (Touched != nullptr &&
+            (static_cast<size_t>(i) >= Touched->size() || !(*Touched)[static_cast<size_t>(i)]))
+            continue;
+        // A lane far above the view is drawn out of sight, at HiddenLaneTop.
+        const TRect rect = ClampRect({Band.Left, lane * i - q, Band.Right, lane * i - q + lane},
+                                     {0, HiddenLaneTop, w, h});
+        Tracks[static_cast<size_t>(i)]->Draw(Canvas, rect, time);
+    }
+    if (Touched == nullptr) {
+        // Below the last lane, the face.
+        const int32_t lanesBottom = std::clamp(lane * (last + 1) - q, 0, h);
+        if (lanesBottom < Band.Bottom) {
+            Canvas.SetBrushColor(clBtnFace);
+            Canvas.FillRect({Band.Left, lanesBottom, Band.Right, Band.Bottom});
+        }
+    }
+    // The grid lines go down the whole view, over the face too; a clip draws its peaks one
+    // column past its rectangle, and that column's grid line goes back over them.
+    DrawGridLines(Canvas, {Band.Left, 0, Band.Right + 1, h});
+}
+
 void TEditForm::DrawOverview() {
     if (Tracks.empty()) return;
     TQImageCanvas canvas(Image3->Canvas());
     const TRect band = BeginOverview(canvas);
-    DrawOverviewPeaks(canvas, band);
+    PostOverviewPeaks(band);
     EndOverview(canvas, band);
 }
 
@@ -178,37 +282,79 @@ TRect TEditForm::BeginOverview(TQImageCanvas& Canvas) {
     if (band.Right <= band.Left) return TRect{};
     Canvas.SetBrushColor(clBlack);
     Canvas.FillRect(band);
-    Canvas.SetPenColor(clYellow);
-    OverviewWork.resize(WorkBufferSize);
-    OverviewSum.resize(MixBufferSize);
-    OverviewMix.resize(MixBufferSize);
     return band;
 }
 
-// Reads the tracks and the overview's buffers and draws into Canvas only: it may run on
-// DrawHelper's thread.
-void TEditForm::DrawOverviewPeaks(TQImageCanvas& Canvas, const TRect& Band) {
+void TEditForm::PostOverviewPeaks(const TRect& Band) {
+    const Extended scale = SecPerPixel;
+    OverviewShown = OverviewDrawn.Left;
+    OverviewShownWidth = Image3->Canvas().width();
+    for (int32_t x = Band.Left; x < Band.Right; x += OverviewJobColumns) {
+        const int64_t first = int64_t{OverviewDrawn.Left} + x;
+        auto peaks = std::make_shared<std::vector<TOverviewPeak>>(
+            static_cast<size_t>(std::min(OverviewJobColumns, Band.Right - x)));
+        ViewJobs.Post(
+            [this, first, scale, peaks](const std::atomic<bool>& Cancel) {
+                MixOverviewPeaks(first, scale, *peaks, Cancel);
+            },
+            [this, first, peaks] { ShowOverviewPeaks(first, *peaks); });
+    }
+}
+
+void TEditForm::MixOverviewPeaks(int64_t First, Extended Scale, std::vector<TOverviewPeak>& Peaks,
+                                 const std::atomic<bool>& Cancel) {
     const TWavFmt format = MakeWavFmt(1, OverviewRate, 8);
-    const int32_t p = OverviewDrawn.Left;
+    OverviewWork.resize(WorkBufferSize);
+    OverviewSum.resize(MixBufferSize);
+    OverviewMix.resize(MixBufferSize);
+    // Columns scrolled out of view before their turn came are not worked out.
+    const int64_t shown = OverviewShown;
+    if (First + std::ssize(Peaks) <= shown || First >= shown + OverviewShownWidth) return;
     // A column's reads start and last on the grid.
-    const Extended span = QuantizeSec(OverviewSpan(SecPerPixel));
-    for (int32_t x = Band.Left; x < Band.Right; ++x) {
-        const Extended t = PixelToTime(p + x, SecPerPixel);
+    const Extended span = QuantizeSec(OverviewSpan(Scale));
+    for (size_t i = 0; i < Peaks.size() && !Cancel; ++i) {
+        const Extended t = PixelToTime(First + static_cast<int64_t>(i), Scale);
         const Extended mixed = MixDownWith(OverviewWork.data(), OverviewSum.data(),
                                            OverviewMix.data(), format, t, span, true);
         const auto n = static_cast<uint32_t>(
             std::min<int64_t>(SpanFrames(t, mixed, OverviewRate), MixBufferSize));
-        uint8_t hi = 0;
-        uint8_t lo = 255;
-        for (uint32_t i = 0; i < n; ++i) {
-            hi = std::max(hi, OverviewMix[i]);
-            lo = std::min(lo, OverviewMix[i]);
+        TOverviewPeak& peak = Peaks[i];
+        for (uint32_t k = 0; k < n; ++k) {
+            peak.High = std::max(peak.High, OverviewMix[k]);
+            peak.Low = std::min(peak.Low, OverviewMix[k]);
         }
-        if (n > 0) {
-            Canvas.MoveTo(x, OverviewRow(hi) + 1);
-            Canvas.LineTo(x, OverviewRow(lo));
-        }
+        peak.Mixed = n > 0;
     }
+}
+
+void TEditForm::ShowOverviewPeaks(int64_t First, const std::vector<TOverviewPeak>& Peaks) {
+    if (OverviewDrawn.Right <= OverviewDrawn.Left) return;
+    // Where the columns are now: the picture may have scrolled since they were asked for.
+    const int64_t offset = First - OverviewDrawn.Left;
+    const int32_t w = Image3->Canvas().width();
+    const auto left = static_cast<int32_t>(std::clamp<int64_t>(offset, 0, w));
+    const auto right = static_cast<int32_t>(std::clamp<int64_t>(offset + std::ssize(Peaks), 0, w));
+    if (right <= left) return;
+    QImage& image = Image3->Canvas();
+    // The loudest peaks reach a row into the ruler, which was drawn over them when both were
+    // drawn in one go: it is kept as it is.
+    const QImage ruler =
+        image.copy(left, OverviewRows, right - left, OverviewImageHeight - OverviewRows);
+    TQImageCanvas canvas(image);
+    canvas.SetPenColor(clYellow);
+    for (int32_t x = left; x < right; ++x) {
+        const TOverviewPeak& peak = Peaks[static_cast<size_t>(x - offset)];
+        if (!peak.Mixed) continue;
+        canvas.MoveTo(x, OverviewRow(peak.High) + 1);
+        canvas.LineTo(x, OverviewRow(peak.Low));
+    }
+    // The grid lines go over the peaks, as they do over the black they were drawn on.
+    DrawGridLines(canvas, {left, 0, right, OverviewRows});
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(left, OverviewRows, ruler);
+    painter.end();
+    Image3->update(left, 0, right - left, OverviewImageHeight);
 }
 
 void TEditForm::EndOverview(TQImageCanvas& Canvas, const TRect& Band) {
@@ -355,11 +501,12 @@ void TEditForm::SetScale(Extended Scale) {
     // A scale of 0 or less (or none at all) cannot map times to pixels.
     if (!(Scale > 0) || !std::isfinite(Scale)) return;
     RedrawPaused([this, Scale] {
+        ViewJobs.Hold();
         SecPerPixel = Scale;
         for (auto& track : Tracks)
             track->SetScale(Scale);
         UpdateScrollRanges();
-        FormPaint();
+        RedrawView();
         update();
         CenterView(Position.Get());
     });

@@ -156,6 +156,7 @@ void TEditForm::AddCommands(QMenu& Menu, std::span<const TCommand> Layout, bool 
 }
 
 void TEditForm::FormCreate() {
+    HoldView();
     Playing = false;
     FileName.clear();
     Modified = false;
@@ -199,6 +200,7 @@ void TEditForm::FormCreate() {
 }
 
 void TEditForm::SetTrackCount(int32_t Count) {
+    HoldView();
     Count = std::max(Count, 1);
     const int32_t n = TrackCount();
     for (int32_t i = n; i < Count; ++i)
@@ -219,7 +221,9 @@ void TEditForm::UpdateLength() {
 
 void TEditForm::SetSource(TWavStream* Source) {
     StopPlayback();
+    HoldView();
     Tracks[0]->LaySource(Source);
+    InvalidateView();
     OutputFormat.Assign(Source->Fmt);
     Modified = false;
     SetFileName(Source->FileName);
@@ -272,6 +276,7 @@ void TEditForm::FormDestroy() noexcept {
         // the worker never meets a component half torn down, nor tracks that are gone.
         LowLVPCM1->Stop();
         LowLVPCM1.reset();
+        ViewJobs.Hold(); // nor does the view's worker
         for (auto& track : Tracks)
             track.reset();
         Tracks.clear();

@@ -9,15 +9,16 @@
 #include "audio/UWavFmt.h"
 #include "document/CommandStates.h"
 #include "document/CommandTable.h"
-#include "document/DrawHelper.h"
 #include "document/ImageView.h"
 #include "document/LockedTime.h"
+#include "document/ViewWorker.h"
 #include "edit/EditHistory.h"
 #include "edit/UPart.h"
 #include "output/WaveOut.h"
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -159,14 +160,14 @@ public:
 
     // --- Mixdown ---
     // Returns the seconds mixed; the frames mixed are SpanFrames(Start, result) at Format's rate.
-    // Thread: the sound worker (playback feeding), the GUI thread (saving) or the drawing
-    // helper (the overview's peaks), each with buffers of its own, also at once.
+    // Thread: the sound worker (playback feeding), the GUI thread (saving) or the view's
+    // worker (the overview's peaks), each with buffers of its own, also at once.
     // Adds to *Missing the frames that sources' files promised and no longer hold.
     Extended MixDown(uint8_t* Destination, const TWavFmt& Format, Extended Start, Extended Length,
                      bool AllTracks, int64_t* Missing = nullptr);
     // The same with buffers of the caller's: Work of WorkBufferSize bytes, Sum of MixBufferSize
-    // values (the overview mixes on the drawing helper, or on the GUI thread where there is
-    // none, while the worker mixes for the sound).
+    // values (the overview mixes on the view's worker while the sound worker mixes for the
+    // sound).
     Extended MixDownWith(uint8_t* Work, int32_t* Sum, uint8_t* Destination, const TWavFmt& Format,
                          Extended Start, Extended Length, bool AllTracks,
                          int64_t* Missing = nullptr);
@@ -208,7 +209,24 @@ public:
     QWidget* Line = nullptr;
     QWidget* PlayLine = nullptr;
     QRect Select;
+    // Redraws the whole view and returns once its pictures are complete.
     void FormPaint();
+    // Redraws the whole view; the overview's peaks follow off the GUI thread, band by band.
+    void RedrawView();
+    // Redraws what an edit changed: the lanes of the tracks Touched (indexed by track) and the
+    // overview, over the times from From to To.
+    void RedrawChanged(Extended From, Extended To, const std::vector<bool>& Touched);
+    // Delivers the overview's peaks still being worked out; returns when all are shown.
+    void FinishView();
+    // Whether the overview's peaks are still being worked out.
+    bool ViewBusy() const { return ViewJobs.Busy(); }
+    // Marks the pictures stale and asks for a paint event.
+    void InvalidateView();
+    // Stops the view's jobs before the tracks or the scale change under them; a picture whose
+    // peaks were still to come is forgotten, to be redrawn whole.
+    void HoldView();
+    // Whole redraws of the view so far: a paint event that only shows the pictures adds none.
+    uint64_t ViewRedraws = 0;
     void FormResize();
     void ScrollBar1Change();
     void ScrollBar2Change();
@@ -293,18 +311,38 @@ private:
     void ShowSaveFailure(const std::string& Name, const QString& Lines);
     QString SaveFailure; // the reason of the last failed WriteMix; empty when it has none
     bool Destroyed = false;
-    // The overview mixes here, on the drawing helper (or the GUI thread), while the sound
-    // worker mixes with the buffers above.
+    // The pictures must be redrawn before the next paint event shows them.
+    bool ViewStale = true;
+    // The overview mixes here, on the view's worker, while the sound worker mixes with the
+    // buffers above.
     std::vector<uint8_t> OverviewWork;
     std::vector<int32_t> OverviewSum;
     std::vector<uint8_t> OverviewMix;
     // Redraws the view with the output paused if it plays.
     void RedrawPaused(const std::function<void()>& Change);
-    // DrawOverview in three steps, so that a full redraw mixes the peaks on DrawHelper: the
-    // columns left to draw (cleared; empty when none), their peaks, then the grid and ruler.
+    // DrawOverview in three steps: the columns left to draw (cleared; empty when none), their
+    // peaks (posted to the view's worker), then the grid and ruler.
     TRect BeginOverview(TQImageCanvas& Canvas);
-    void DrawOverviewPeaks(TQImageCanvas& Canvas, const TRect& Band);
+    void PostOverviewPeaks(const TRect& Band);
     void EndOverview(TQImageCanvas& Canvas, const TRect& Band);
-    // Declared last: its thread, which may be drawing with the members above, ends first.
-    TDrawHelper DrawHelper;
+    // One column's peak: the rows of its line, none where nothing was mixed.
+    struct TOverviewPeak {
+        uint8_t High = 0;
+        uint8_t Low = 255;
+        bool Mixed = false;
+    };
+    // Thread: the view's worker. The peaks of the columns First, First + 1, ... (content
+    // pixels) at Scale; stops early when Cancel is set.
+    void MixOverviewPeaks(int64_t First, Extended Scale, std::vector<TOverviewPeak>& Peaks,
+                          const std::atomic<bool>& Cancel);
+    // The overview's window as last drawn (its first content column and width), for the worker
+    // to pass over columns no longer in view.
+    std::atomic<int64_t> OverviewShown{0};
+    std::atomic<int32_t> OverviewShownWidth{0};
+    // Draws peaks worked out for the columns from First, where they are still in view.
+    void ShowOverviewPeaks(int64_t First, const std::vector<TOverviewPeak>& Peaks);
+    // The lanes across Band (picture coordinates) of the tracks Touched, or of all without it.
+    void DrawLanes(TQImageCanvas& Canvas, const TRect& Band, const std::vector<bool>* Touched);
+    // Declared last: its thread, which may be mixing with the members above, ends first.
+    TViewWorker ViewJobs{this};
 };

@@ -70,7 +70,7 @@ public:
     void RemoveClip(int32_t Index, bool Record);
     void UpdateLength();
 
-    // Thread: the GUI thread, the drawing helper and the sound worker at once; each thread
+    // Thread: the GUI thread, the view's worker and the sound worker at once; each thread
     // walks from its own cached start.
     TLocation Locate(Extended Time) const;
     int32_t SplitAt(Extended Time);
@@ -86,7 +86,7 @@ public:
     // each clip gives the frames between where it begins and where it ends. Returns the
     // seconds rendered: SpanFrames(Time, result) frames were written. Adds to *Missing the
     // frames that sources' files promised and no longer hold (written as silence).
-    // Thread: the sound worker while playing, the GUI thread (saving) and the drawing helper
+    // Thread: the sound worker while playing, the GUI thread (saving) and the view's worker
     // (the overview, while the GUI thread waits for it in the same redraw), also at once; the
     // clips must not change meanwhile: edits stop playback first and run after the redraw.
     Extended RenderSpan(uint8_t* Buffer, const TWavFmt& Fmt, Extended Time, Extended Len,
@@ -109,7 +109,7 @@ public:
     std::pair<Extended, int32_t> LocateCache() const;
 
 private:
-    // Rendering on the sound worker, the overview's mixdown on the drawing helper and the
+    // Rendering on the sound worker, the overview's mixdown on the view's worker and the
     // lanes' drawing on the GUI thread all locate on the same track. Each thread keeps its own
     // start point, so none drags another's walk away from where it works; the lock keeps a
     // pair from being read half-written.

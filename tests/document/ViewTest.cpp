@@ -6,9 +6,12 @@
 #include "audio/ViewGeometry.h"
 #include "document/ImageView.h"
 #include "document/UEditForm.h"
+#include "edit/UClip.h"
 #include <QApplication>
+#include <QLabel>
 #include <QPalette>
 #include <QScrollBar>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -69,7 +72,11 @@ protected:
                     return std::to_string(x) + "," + std::to_string(y);
         return "none";
     }
-    const QImage& Overview() const { return Doc->Image3->Picture(); }
+    // Once its peaks, worked out off the GUI thread, are all shown.
+    const QImage& Overview() {
+        Doc->FinishView();
+        return Doc->Image3->Picture();
+    }
     const QImage& Lanes() const { return Doc->Image4->Picture(); }
     const QImage& Headers() const { return Doc->Image2->Picture(); }
 };
@@ -286,6 +293,180 @@ TEST_F(View, AFullRedrawOfTracksSharingASourceEqualsItsPartsDrawnInTurn) {
     for (int x = 0; x < Overview().width(); ++x)
         silent += x % 10 != 0 && RowsOf(Overview(), x, 0, 85, Yellow).empty();
     EXPECT_EQ(silent, 0) << "every column between the grid lines has sound";
+}
+
+// A paint event shows the pictures as they are: the status bar, the mouse line over the lanes,
+// the play timer and the play line repaint the window without a redraw. A resize and a new
+// scale redraw the whole view; an edit redraws only the times and tracks it changed.
+TEST_F(View, PaintEventsShowThePicturesAndOnlyChangesRedrawThem) {
+    Open(LoudThenSilent(3, 3));
+    Doc->ScrollWhilePlaying = false;
+    QApplication::processEvents();
+    Doc->FinishView();
+    constexpr QRgb Mark = 0xFFFF00FF;
+    TImageView* const images[] = {Doc->Image3, Doc->Image4, Doc->Image2};
+    const auto mark = [&] {
+        for (TImageView* image : images)
+            image->Canvas().setPixel(7, 5, Mark);
+    };
+    const auto marks = [&] {
+        int kept = 0;
+        for (TImageView* image : images)
+            kept += image->Picture().pixel(7, 5) == Mark;
+        return kept;
+    };
+    mark();
+    const uint64_t redraws = Doc->ViewRedraws;
+    Doc->StatusPanels[6]->setText(QStringLiteral("x"));
+    for (int x = 100; x < 400; x += 50)
+        QTest::mouseMove(Doc->Image4, QPoint(x, 60));
+    Doc->PlayCommand(0);
+    for (int tick = 0; tick < 5; ++tick)
+        Doc->Timer1Timer();
+    Doc->StopPlayback();
+    Doc->repaint();
+    QApplication::processEvents();
+    EXPECT_EQ(marks(), 3);
+    EXPECT_EQ(Doc->ViewRedraws, redraws);
+
+    Doc->resize(Doc->width() + 9, Doc->height());
+    QApplication::processEvents();
+    EXPECT_EQ(Doc->ViewRedraws, redraws + 1);
+    EXPECT_EQ(marks(), 0);
+    mark();
+    Doc->SetScale(0.02L);
+    EXPECT_EQ(Doc->ViewRedraws, redraws + 2);
+    Doc->FinishView();
+    EXPECT_EQ(marks(), 0);
+
+    // A clear on track 1 from 2 s: the other lanes and the overview's columns before it keep
+    // what they had.
+    const int laneBelow = Doc->Tracks[0]->LaneHeight + 5;
+    Doc->Image4->Canvas().setPixel(7, laneBelow, Mark);
+    Doc->Image3->Canvas().setPixel(7, 5, Mark);
+    Doc->Tracks[0]->Selected = true;
+    Doc->SelectionMode = SelTrack;
+    Doc->SelStart = 2;
+    Doc->SelEnd = 2.4L;
+    Doc->ClearSelection();
+    QApplication::processEvents();
+    EXPECT_EQ(Doc->ViewRedraws, redraws + 2);
+    EXPECT_EQ(Doc->Image4->Picture().pixel(7, laneBelow), Mark);
+    EXPECT_EQ(Overview().pixel(7, 5), Mark);
+    EXPECT_NE(Overview().pixel(110, 30), Yellow) << "the cleared columns are drawn again";
+}
+
+// An edit redraws what it changed, and the pictures then equal a whole redraw: for each
+// command, on tracks of other lengths, scrolled, at scales of a few frames and of many a
+// column, at times the mouse can choose (points of the grid).
+TEST_F(View, WhatAnEditRedrawsEqualsAWholeRedraw) {
+    const TClipboardScope clipboard;
+    testwav::Bytes sound;
+    for (int i = 0; i < 11025 * 12; ++i)
+        sound.push_back(static_cast<uint8_t>(128 + (i / 5 % 90) * (i % 2 ? 1 : -1)));
+    Open(sound);
+    for (const int track : {1, 2, 3}) {
+        const std::string path =
+            Dir.Write("t" + std::to_string(track) + ".wav",
+                      testwav::Canonical(1, 11025, 8, LoudThenSilent(2 * track, 0.5L * track)));
+        Doc->Tracks[static_cast<size_t>(track)]->LaySource(FindOrOpenSource(path));
+    }
+    Doc->UpdateLength();
+    struct Case {
+        const char* Name;
+        Extended Scale;
+        int Scroll;
+        std::vector<size_t> Selected;
+        Extended Start, End;
+        void (TEditForm::*Command)();
+    };
+    const Case cases[] = {
+        {"delete", 0.01L, 150, {0, 2}, 2.4L, 3.2L, &TEditForm::DeleteSelection},
+        {"clear", 0.0073L, 300, {1, 3}, 3.2L, 5.2L, &TEditForm::ClearSelection},
+        {"cut", 0.01L, 0, {0, 3}, 1.0L, 9.0L, &TEditForm::CutSelection},
+        {"paste insert", 0.01L, 100, {1, 2}, 2.0L, 2.0L, &TEditForm::PasteInsert},
+        {"paste overwrite", 0.02L, 0, {2}, 6.4L, 6.4L, &TEditForm::PasteOverwrite},
+        {"clear past a track's end", 0.01L, 200, {1}, 4.4L, 5.6L, &TEditForm::ClearSelection},
+        {"split", 0.003L, 700, {0}, 2.4L, 2.4L, &TEditForm::SplitAtCursor},
+        {"undo", 0.01L, 150, {0}, 0, 0, &TEditForm::UndoGroup},
+        {"redo", 0.01L, 150, {0}, 0, 0, &TEditForm::RedoGroup},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Doc->SetScale(c.Scale);
+        Doc->ScrollBar1->setValue(c.Scroll);
+        Doc->FormPaint();
+        for (size_t i = 0; i < Doc->Tracks.size(); ++i)
+            Doc->Tracks[i]->Selected = false;
+        for (const size_t i : c.Selected)
+            Doc->Tracks[i]->Selected = true;
+        Doc->CurrentTrack = static_cast<int32_t>(c.Selected.front());
+        Doc->SelectionMode = SelHeaders;
+        Doc->SelStart = c.Start;
+        Doc->SelEnd = c.End;
+        if (c.Command == &TEditForm::SplitAtCursor) Doc->SelectionMode = SelTrack;
+        if (c.Command == &TEditForm::PasteInsert) {
+            Doc->SelEnd = 3.6L;
+            Doc->CopySelection();
+            Doc->SelEnd = Doc->SelStart;
+        }
+        const uint64_t redraws = Doc->ViewRedraws;
+        (Doc.get()->*c.Command)();
+        const QImage overview = Overview().copy();
+        const QImage lanes = Lanes().copy();
+        if (c.Command != &TEditForm::UndoGroup && c.Command != &TEditForm::RedoGroup) {
+            EXPECT_EQ(Doc->ViewRedraws, redraws);
+        }
+        Doc->FormPaint();
+        EXPECT_TRUE(Overview() == overview) << FirstDifference(Overview(), overview);
+        EXPECT_TRUE(Lanes() == lanes) << FirstDifference(Lanes(), lanes);
+    }
+}
+
+// The overview's peaks come band by band from the view's worker, also while the view scrolls
+// under them; once all are shown the picture equals a whole redraw, with one track and many,
+// at 0.01 s a pixel and fitted.
+TEST_F(View, AnOverviewShownBandByBandEqualsAWholeRedraw) {
+    testwav::Bytes sound;
+    for (int i = 0; i < 11025 * 15; ++i)
+        sound.push_back(static_cast<uint8_t>(128 + (i / 3 % 120) * (i % 2 ? 1 : -1)));
+    Open(sound);
+    TWavStream* source = Doc->Tracks[0]->Clips[0]->Source;
+    for (const int tracks : {1, 8, 64}) {
+        Doc->SetTrackCount(tracks);
+        for (int i = 1; i < tracks; ++i) {
+            TPart& part = *Doc->Tracks[static_cast<size_t>(i)];
+            part.LaySource(source);
+            part.Clips[0]->Start = 0.1L * i;
+            part.Clips[0]->Length -= part.Clips[0]->Start;
+            part.UpdateLength();
+        }
+        Doc->UpdateLength();
+        for (const bool fit : {false, true}) {
+            SCOPED_TRACE(std::to_string(tracks) + (fit ? " fitted" : " at 0.01"));
+            Doc->SetScale(0.05L);
+            Doc->FinishView();
+            if (fit) {
+                Doc->AutoScale();
+            } else {
+                Doc->SetScale(0.01L);
+                // Scrolled while bands are still to come, and back.
+                for (const int p : {37, 400, 390, 0, 120}) {
+                    Doc->ScrollBar1->setValue(p);
+                    QApplication::processEvents();
+                }
+            }
+            const QImage banded = Overview().copy();
+            Doc->FormPaint();
+            EXPECT_TRUE(Overview() == banded) << FirstDifference(Overview(), banded);
+            int silent = 0;
+            for (int x = 0; x < Overview().width(); ++x)
+                silent += x % 10 != 0 && RowsOf(Overview(), x, 0, 85, Yellow).empty();
+            if (!fit) {
+                EXPECT_EQ(silent, 0) << "every column between the grid lines has sound";
+            }
+        }
+    }
 }
 
 TEST_F(View, SelectionShapeCoversTheSelectionInverted) {
