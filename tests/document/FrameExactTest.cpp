@@ -220,6 +220,40 @@ TEST_F(FrameExact, APasteThatMeetsSilenceInsideABlockKeepsEveryFrame) {
     }
 }
 
+// Clear and paste with overwrite take out what they put back: with times typed into the
+// selection dialog, between two points of the grid, the sound after the range stays where it
+// was, frame for frame.
+TEST_F(FrameExact, ClearAndOverwriteBetweenGridPointsKeepTheSoundAfterThemInPlace) {
+    for (const uint32_t rate : {11025u, 22050u, 48000u})
+        for (const bool overwrite : {false, true}) {
+            SCOPED_TRACE(std::to_string(rate) + (overwrite ? " overwrite" : " clear"));
+            const uint32_t frames = 4 * rate;
+            const Bytes p = Sine(1, 16, rate, frames, 441);
+            TEditForm& doc = NewDocument();
+            doc.SetSource(Source("p" + std::to_string(rate) + ".wav", 1, rate, 16, p));
+            doc.SelectionMode = SelHeaders;
+            doc.CurrentTrack = 0;
+            for (const auto& track : doc.Tracks)
+                track->Selected = false;
+            doc.Tracks[0]->Selected = true;
+            if (overwrite) {
+                doc.SelStart = 0.2L;
+                doc.SelEnd = 0.6L;
+                doc.CopySelection();
+            }
+            // 3.1 s and 1.05 s lie half way between two points of the 1/11,025 s grid.
+            doc.SelStart = 1.05L;
+            doc.SelEnd = overwrite ? 1.05L : 3.1L;
+            overwrite ? doc.PasteOverwrite() : doc.ClearSelection();
+            const Bytes saved = Saved();
+            ASSERT_EQ(saved.size(), p.size());
+            const int64_t after = FrameOf(QuantizeSec(overwrite ? 1.45L : 3.1L), rate) + 2;
+            for (int64_t f = after; f < frames; ++f)
+                ASSERT_EQ(SampleAt(saved, 16, size_t(f)), SampleAt(p, 16, size_t(f)))
+                    << "frame " << f;
+        }
+}
+
 // Random documents: tracks laid from sources at several rates and formats, cut and pasted at
 // random grid points with silence of odd lengths between, volume and balance at unity. The
 // saved mix and the sound handed to the device are, frame for frame, the saturating sum of

@@ -5,14 +5,17 @@
 # insert, draws a volume ramp and undoes it (the lane's pixels show both), saves through the
 # save dialog and quits. sox then checks the saved file against the same edit made from the
 # source, and the source's bytes are checked unchanged.
-# Usage: EndToEndTest.sh <path of the sorvane executable> [menus|argument|shortcuts]
+# Usage: EndToEndTest.sh <path of the sorvane executable> [menus|argument|shortcuts|mix]
 #   menus      every command through the menus (the default)
 #   argument   the file named on the command line instead of File > Open
 #   shortcuts  every command through its keyboard shortcut
+#   mix        two tracks instead: 0.4 s to 2 s of the first copied and pasted on the second
+#              at 0.8 s, where its silence ends inside a block of the save; the saved mix is
+#              checked against sox's mix of the two tracks
 set -euo pipefail
 app=$(realpath "$1")
 mode=${2:-menus}
-case $mode in menus | argument | shortcuts) ;; *) echo "unknown mode: $mode" >&2; exit 2 ;; esac
+case $mode in menus | argument | shortcuts | mix) ;; *) echo "unknown mode: $mode" >&2; exit 2 ;; esac
 here=$(cd "$(dirname "$0")" && pwd)
 
 unset QT_QPA_PLATFORM # the real X display, not the tests' offscreen one
@@ -159,9 +162,14 @@ same_as() { # before geometry
     shot "$work/now.png" && [[ $(differing "$1" "$work/now.png" "$2") -eq 0 ]]
 }
 
-# The source: five seconds of a rising tone, every second different from the others.
+# The source: five seconds of a rising tone, every second different from the others; for the
+# mix, three seconds of loud stereo at 22,050 Hz, whose sums clip.
 src=$work/source.wav
-sox -n -r 11025 -b 16 -c 1 "$src" synth 5 sine 200-2000 vol 0.5
+if [[ $mode == mix ]]; then
+    sox -n -r 22050 -b 16 -c 2 "$src" synth 3 sine 300-900 sine 500 vol 0.6
+else
+    sox -n -r 11025 -b 16 -c 1 "$src" synth 5 sine 200-2000 vol 0.5
+fi
 src_sum=$(sha256sum <"$src")
 
 printf 'RandomPlacement\nNoGrabServer\nTitleFont "%s"\nMenuFont "%s"\nIconFont "%s"\n' \
@@ -175,7 +183,7 @@ pids+=($!)
 # Placed and sized from the start by the toolkit's -geometry option: a window the test moved
 # after it appeared may not yet know where it is when the first clicks arrive.
 args=(-geometry 1000x740+0+0)
-[[ $mode == argument ]] && args+=("$src")
+[[ $mode == argument || $mode == mix ]] && args+=("$src")
 HOME=$work XDG_CONFIG_HOME=$work/config "$app" "${args[@]}" >"$work/app.log" 2>&1 &
 app_pid=$!
 pids+=($app_pid)
@@ -184,7 +192,7 @@ wait_for "the frame window" window_named '^Sorvane$'
 frame=$(window_named '^Sorvane$' | head -1)
 
 # File > Open, the file's path typed into the dialog; or the file given on the command line.
-if [[ $mode != argument ]]; then
+if [[ $mode != argument && $mode != mix ]]; then
     if [[ $mode == shortcuts ]]; then frame_key ctrl+o; else
         open_menu f
         key o
@@ -206,6 +214,23 @@ xdotool windowactivate --sync "$frame" 2>/dev/null || xdotool windowfocus --sync
 point 900 400 click 1
 wait_for "the frame alone" frame_alone
 
+if [[ $mode == mix ]]; then
+    # 0.4 s to 2 s of the first lane, copied with its key.
+    shot "$work/start.png"
+    point "$(x_at 40)" $((lane + 10)) mousedown 1
+    for x in 80 120 160 200; do move_to "$(x_at $x)" $((lane + 10)); done
+    xdotool mouseup 1
+    wait_for "the selection" changed_since "$work/start.png" "150x60+$(x_at 45)+$((lane + 5))"
+    frame_key ctrl+c
+    # The second lane alone at 0.8 s, and the paste there.
+    lane2=$((lane + 70))
+    shot "$work/copied.png"
+    point "$(x_at 80)" $((lane2 + 10)) click 1
+    wait_for "the cursor on the second lane" changed_since "$work/copied.png" "1x60+$(x_at 79)+$((lane2 + 5))"
+    shot "$work/clicked.png"
+    frame_key ctrl+v
+    wait_for "the paste" changed_since "$work/clicked.png" "200x60+$(x_at 81)+$((lane2 + 5))"
+else
 # Select 1 s to 2 s on the first lane, in its waveform band, and cut.
 shot "$work/start.png"
 point "$(x_at 100)" $((lane + 10)) mousedown 1
@@ -251,6 +276,8 @@ if [[ $mode == shortcuts ]]; then frame_key ctrl+z; else
 fi
 wait_for "undo to bring the lane back" same_as "$work/before.png" "$area"
 
+fi
+
 # File > Save as, a new name typed into the dialog.
 saved=$work/saved.wav
 if [[ $mode == shortcuts ]]; then frame_key ctrl+shift+s; else
@@ -273,6 +300,20 @@ fi
 for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app_pid" 2>/dev/null && fail "the program did not quit"
 wait "$app_pid" || fail "the program exited with status $?"
+
+if [[ $mode == mix ]]; then
+    # sox's mix of the two tracks: the source, and its 0.4 s to 2 s after 0.8 s of silence.
+    # Without dither (-D), which would change the silence and the sums by a step here and there.
+    sox -D "$src" "$work/track2.wav" trim 8820s =44100s pad 17640s
+    sox -D -m -v 1 "$src" -v 1 "$work/track2.wav" "$work/expected.wav" 2>/dev/null
+    [[ $(soxi -s "$saved") -eq 66150 ]] || fail "the saved mix has $(soxi -s "$saved") frames, not 66150"
+    sox "$saved" -t raw "$work/saved.raw"
+    sox "$work/expected.wav" -t raw "$work/expected.raw"
+    cmp "$work/saved.raw" "$work/expected.raw" >&2 || fail "the saved mix differs from sox's mix of the two tracks"
+    [[ $(sha256sum <"$src") == "$src_sum" ]] || fail "the source file changed"
+    echo "end to end (mix): copied, pasted onto silence inside a block, saved and checked"
+    exit 0
+fi
 
 # The same edit made from the source with sox: 0-1 s, 2-4 s, 1-2 s (pasted), 4-5 s.
 piece() { sox "$src" "$work/piece$1.wav" trim "${2}s" "=${3}s"; }
