@@ -104,6 +104,9 @@ inline const QString FileReadStep = QStringLiteral("読み込み");
 inline const QString FileCreateStep = QStringLiteral("作成");
 inline const QString FileWriteStep = QStringLiteral("書き込み");
 inline const QString FileReplaceStep = QStringLiteral("置き換え");
+// Why a save stopped when a source's file no longer holds the sound it had when it was opened.
+inline const QString SourceLostSound =
+    QStringLiteral("開いた後に短くなった音源ファイルがあります。その音は保存できません");
 // Why a save target that is a pipe, a device or a folder is refused.
 inline const QString NotARegularFile = QStringLiteral("通常のファイルではありません");
 

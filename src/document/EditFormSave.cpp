@@ -136,7 +136,10 @@ TEditForm::TSaveResult TEditForm::WriteMix(const std::string& Name) {
         const Extended r = MixDown(MixBuffer.data(), OutputFormat, t, l, true, &missing);
         // A source cut short by another program since it was opened: saving silence for
         // the sound it lost would pass a damaged mix off as the document.
-        if (missing > 0) return TSaveResult::Failed;
+        if (missing > 0) {
+            SaveFailure = SourceLostSound;
+            return TSaveResult::Failed;
+        }
         const int64_t got = SpanFrames(t, r, rate);
         const auto n = static_cast<uint32_t>(got * align);
         if (!WriteAll(file, MixBuffer.data(), n)) return TSaveResult::Failed;

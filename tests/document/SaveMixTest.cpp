@@ -320,6 +320,29 @@ private:
     void (*SavedHandler)(int) = nullptr;
 };
 
+// A source cut short by another program after it was opened: the save stops instead of writing
+// silence for the lost sound, the earlier file stays whole and the box says why.
+TEST_F(SaveMix, ASourceCutShortSinceItOpenedFailsTheSaveAndSaysWhy) {
+    const std::string source =
+        Dir.Write("take.wav", testwav::Canonical(1, 22050, 16, testwav::Pattern(1, 16, 3 * 22050)));
+    const Bytes earlier = testwav::Canonical(1, 8000, 8, Bytes(800, 128));
+    const std::string target = Dir.Write("earlier.wav", earlier);
+    auto document = OpenDocument(source);
+    std::filesystem::resize_file(source, 44 + 22050 * 2); // one second of three left
+    const std::set<std::string> listingBefore = Listing(Folder(target));
+    TBoxWatcher boxes;
+    TFileDialogAnswers dialogs; // cancels
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(document->SaveToFile(target));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadFile(target), earlier);
+    ASSERT_EQ(boxes.Shown.size(), 1u);
+    EXPECT_EQ(boxes.Shown[0].Text, FailureText(target));
+    EXPECT_EQ(boxes.Shown[0].Detail, SourceLostSound);
+    EXPECT_NE(errors.find(SourceLostSound.toLocal8Bit().toStdString()), std::string::npos);
+    EXPECT_EQ(Listing(Folder(target)), listingBefore); // no temporary file left
+}
+
 TEST_F(SaveMix, AFailingWriteLeavesTheEarlierFileWhole) {
     const std::string source = Dir.Write(
         "two seconds.wav", testwav::Canonical(2, 44100, 16, testwav::Pattern(2, 16, 2 * 44100)));
