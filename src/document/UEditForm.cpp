@@ -95,6 +95,10 @@ void TEditForm::BuildComponents() {
         StatusBar1->addWidget(panel);
         StatusPanels[i] = panel;
     }
+    PausedPanel = new QLabel(PausedText, StatusBar1);
+    PausedPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    PausedPanel->setVisible(false);
+    StatusBar1->addWidget(PausedPanel);
 
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
@@ -159,6 +163,7 @@ void TEditForm::FormCreate() {
     Playing = false;
     FileName.clear();
     Modified = false;
+    MixOptionsChanged = false;
     OutputFormat = TWavFmt();
     WorkBuffer.assign(WorkBufferSize, 0);
     MixBuffer.assign(MixBufferSize, 0);
@@ -221,7 +226,7 @@ void TEditForm::SetSource(TWavStream* Source) {
     StopPlayback();
     Tracks[0]->LaySource(Source);
     OutputFormat.Assign(Source->Fmt);
-    Modified = false;
+    MarkSaved();
     SetFileName(Source->FileName);
     UpdateLength();
 }
@@ -238,6 +243,16 @@ bool TEditForm::UsesFile(const std::string& Name) const {
                        [&Name](const auto& track) { return track->UsesFile(Name); });
 }
 
+void TEditForm::UpdateModified() {
+    Modified = MixOptionsChanged || !History.AtSaved();
+}
+
+void TEditForm::MarkSaved() {
+    History.MarkSaved();
+    MixOptionsChanged = false;
+    Modified = false;
+}
+
 bool TEditForm::FormCloseQuery() {
     StopPlayback();
     if (!Modified) return true;
@@ -247,7 +262,7 @@ bool TEditForm::FormCloseQuery() {
     switch (box.exec()) {
     case QMessageBox::Yes:
         // A save that did not happen keeps the window: closing would lose the work.
-        return SaveToFile(FileName);
+        return SaveBeforeClose();
     case QMessageBox::No:
         return true;
     default:
