@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and starts Sorvane. Without a display it starts the
-# program on a virtual X display and saves a screenshot of it into build/.
+# Installs what is missing, builds and starts Sorvane with the files named. Without a display
+# it starts the program on a virtual X display and saves a screenshot of it into build/.
 set -euo pipefail
+# The files as named from where the command was given, before it moves to the project.
+files=()
+for f in "$@"; do files+=("$(realpath -m -- "$f")"); done
+set -- ${files[@]+"${files[@]}"}
 cd "$(dirname "$0")"
 scripts/install-deps
 
@@ -21,6 +25,7 @@ echo "No display: starting Sorvane on a virtual X display."
 # without them it exits at once.
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     app=$1 shot=$2 work=$3
+    shift 3 # the files to open
     trap "rm -rf \"\$work\"" EXIT
     font="-misc-fixed-medium-r-normal--13-*-*-*-*-*-iso10646-1"
     bold="-misc-fixed-bold-r-normal--13-*-*-*-*-*-iso10646-1"
@@ -37,7 +42,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
         grep -v "warning: font for charset" "$work/twm.log" >&2 || true
         exit 1
     fi
-    "$app" 2>"$work/app.log" & pid=$!
+    "$app" "$@" 2>"$work/app.log" & pid=$!
     sleep 3
     if ! kill -0 "$pid" 2>/dev/null; then
         echo "Sorvane did not stay up; no screenshot taken:" >&2
@@ -47,5 +52,5 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     fi
     import -window root "$shot"
     kill "$pid" "$wm"; wait "$pid" "$wm" 2>/dev/null || true
-' _ "$app" "$shot" "$(mktemp -d)"
+' _ "$app" "$shot" "$(mktemp -d)" "$@"
 echo "Screenshot of the running program: $shot"

@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // A record may name a file that exists; it opens as a source in the registry.
     CreateClipUnit();
-    SetOpenWarningHandler([](const std::string&) {});
+    SetOpenWarningHandler([](const std::string&, const std::string&) {});
     return 0;
 }
 

@@ -52,7 +52,7 @@ void ReadAll(TWavStream& Source, const TWavFmt& Target, std::vector<uint8_t>& Bu
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    SetOpenWarningHandler([](const std::string&) {});
+    SetOpenWarningHandler([](const std::string&, const std::string&) {});
     return 0;
 }
 

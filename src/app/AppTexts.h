@@ -27,6 +27,8 @@ inline const QStringList ScaleItems = {
     QStringLiteral("0.05"),  QStringLiteral("0.1"),   QStringLiteral("0.5"),
     QStringLiteral("1"),     QStringLiteral("5"),     QStringLiteral("自動")};
 inline const QString AutoScaleItem = QStringLiteral("自動");
+// The play button's tooltip while the document is paused.
+inline const QString ResumeHint = QStringLiteral("再生 (一時停止中)");
 // A file named on the command line or dropped on the frame that is not there, or is a
 // folder; %1 is the name as given.
 inline const QString MissingFileWarning = QStringLiteral("%1 が見つかりません。");

@@ -1,6 +1,7 @@
 #include "app/Application.h"
 #include "document/MessageBoxes.h"
 #include "document/UiFont.h"
+#include <QLibraryInfo>
 #include <exception>
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -8,6 +9,10 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // window's caption ("警告 — Sorvane") on X11, and the captions must stay exact.
     setApplicationName(ApplicationTitle);
     setFont(UiFont());
+    // Without the translation installed the toolkit speaks English; the program still runs.
+    if (ToolkitTexts.load(QStringLiteral("qtbase_ja"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&ToolkitTexts);
 }
 
 bool TApplication::notify(QObject* Receiver, QEvent* Event) {

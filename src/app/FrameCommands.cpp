@@ -3,13 +3,14 @@
 #include "app/AppTexts.h"
 #include "app/UVer.h"
 #include "app/main.h"
+#include "audio/UOnsetu.h"
 #include "document/CommandStates.h"
 #include "document/NumberFormat.h"
 #include "document/UEditForm.h"
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QLocale>
-#include <cstdlib>
 
 namespace {
 
@@ -24,10 +25,11 @@ TCommandStates NoDocumentStates() {
 }
 
 // A scale as the box writes it: the presets with a point, its own value with the locale's
-// separator. Read in full precision, so that a preset equals the scale it sets.
+// separator. Read in full precision and whatever the C library's locale, so that a preset
+// equals the scale it sets.
 Extended ScaleOf(QString Text) {
     Text.replace(QLocale().decimalPoint(), QStringLiteral("."));
-    return std::strtold(Text.toLatin1().constData(), nullptr);
+    return TryParseRecordReal(Text.toStdString()).value_or(0);
 }
 
 } // namespace
@@ -51,6 +53,11 @@ void TForm1::RunCommand(TCommand Command) {
 void TForm1::EnableCommands(const TCommandStates& States) {
     for (const auto& [command, action] : CommandActions)
         action->setEnabled(CommandRow(command).IsEnabled(States));
+    // Paused, the play button stays down and says that it resumes.
+    QAction* play = CommandAction(TCommand::Play);
+    play->setCheckable(States.Paused);
+    play->setChecked(States.Paused);
+    play->setToolTip(States.Paused ? ResumeHint : CommandRow(TCommand::Play).Hint);
     ComboBox1->setEnabled(States.CanOptions);
 }
 
@@ -86,7 +93,10 @@ void TForm1::About1Click() {
 void TForm1::ShowScale() {
     const Extended scale = Active->SecPerPixel;
     const QString text = FormatFixed(scale, 3, 3);
-    if (ComboBox1->itemText(AutoScaleIndex) != text) ComboBox1->setItemText(AutoScaleIndex, text);
+    // While the list is open the ninth item reads "自動", whatever refreshes meanwhile.
+    const bool listOpen = ComboBox1->view()->isVisible();
+    if (!listOpen && ComboBox1->itemText(AutoScaleIndex) != text)
+        ComboBox1->setItemText(AutoScaleIndex, text);
     ComboBox1->setCurrentIndex(AutoScaleIndex);
     for (int i = 0; i < AutoScaleIndex; ++i)
         if (ScaleOf(ComboBox1->itemText(i)) == scale) ComboBox1->setCurrentIndex(i);
@@ -94,7 +104,8 @@ void TForm1::ShowScale() {
 
 void TForm1::ComboBox1Change() {
     if (Active == nullptr) return;
-    if (ComboBox1->currentText() == AutoScaleItem) {
+    // The ninth item fits the document whenever it is chosen, whatever it reads then.
+    if (ComboBox1->currentIndex() == AutoScaleIndex) {
         ComboBox1->setItemText(AutoScaleIndex, FormatFixed(Active->AutoScale(), 3, 3));
         ComboBox1->setCurrentIndex(AutoScaleIndex);
     } else {
@@ -102,8 +113,14 @@ void TForm1::ComboBox1Change() {
     }
 }
 
+void TForm1::ComboBox1CloseUp() {
+    if (Active != nullptr) ShowScale();
+}
+
 void TForm1::ComboBox1DropDown() {
-    RunCommand(TCommand::Stop); // as the stop button does
+    // As the stop button does, but only to pause sound that runs: on a paused output the stop
+    // command would resume it, on a closed one start the timer.
+    if (Active != nullptr && Active->OutputRunning()) RunCommand(TCommand::Stop);
     const int index = ComboBox1->currentIndex();
     ComboBox1->setItemText(AutoScaleIndex, AutoScaleItem);
     ComboBox1->setCurrentIndex(index);

@@ -2,11 +2,12 @@
 // or dropped on the frame, the end of a document, the sources nothing uses any more, the
 // active document and its Edit menu, and closing the frame.
 #include "app/AppTexts.h"
-#include "app/main.h"
 #include "app/NativeFileNames.h"
+#include "app/main.h"
 #include "audio/UOnsetu.h"
 #include "audio/WaveStreem.h"
 #include "document/ErrorBarrier.h"
+#include "document/FileDialogs.h"
 #include "document/MessageBoxes.h"
 #include "document/UEditForm.h"
 #include "edit/UClip.h"
@@ -28,9 +29,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-constexpr int DocumentWidth = 702;
-constexpr int DocumentHeight = 528;
 
 // The files a drag carries, as the system names them: its URLs when every one is a local
 // file, otherwise none.
@@ -89,8 +87,13 @@ TEditForm* TForm1::CreateDocument() {
     auto* document = new TEditForm(nullptr, MakeDevice ? MakeDevice() : nullptr);
     QMdiSubWindow* window = MdiArea->addSubWindow(document); // owns the document from here
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->resize(DocumentWidth, DocumentHeight);
+    window->resize(DocumentWindowSize);
     window->move(NextWindowPosition(window));
+    // Whole inside the frame's area, where that is smaller than a document.
+    if (MdiArea->isVisible())
+        window->resize(DocumentWindowSize.boundedTo(
+            (MdiArea->viewport()->size() - QSize(window->x(), window->y()))
+                .expandedTo(window->minimumSizeHint())));
     document->OnCommandStateChanged = [this] { RefreshCommands(); };
     document->OnDocumentDestroyed = [this](TEditForm* Gone) { RemoveDocument(Gone); };
     Documents.push_back(document);
@@ -108,7 +111,8 @@ TEditForm* TForm1::NewDocument() {
 
 TEditForm* TForm1::OpenDocument() {
     TEditForm* document = nullptr;
-    if (OpenDialog1->exec() == QDialog::Accepted && !OpenDialog1->selectedFiles().isEmpty()) {
+    if (RunFileDialog(*OpenDialog1) == QDialog::Accepted &&
+        !OpenDialog1->selectedFiles().isEmpty()) {
         const QString chosen = OpenDialog1->selectedFiles().constFirst();
         const QFileInfo info(chosen);
         // The next time it opens in the folder of this choice, even of a path typed in full.
@@ -210,7 +214,12 @@ QMdiSubWindow* TForm1::WindowOf(const TEditForm* Document) const {
 }
 
 void TForm1::SubWindowActivated(QMdiSubWindow* Window) {
+    // The area reports no active window while the frame itself is not active (minimised, or
+    // another program in front); its current window is still the document the user works on,
+    // which goes on playing.
+    if (Window == nullptr) Window = MdiArea->currentSubWindow();
     TEditForm* next = Window == nullptr ? nullptr : qobject_cast<TEditForm*>(Window->widget());
+    if (std::find(Documents.begin(), Documents.end(), next) == Documents.end()) next = nullptr;
     if (next == Active) return;
     TEditForm* previous = Active;
     Active = next;

@@ -9,9 +9,12 @@ int main(int argc, char** argv) {
     TApplication Application(argc, argv);
 
     TForm1 Form1;
+    Form1.RestorePlacement();
     Form1.show();
     // The toolkit has taken its own options out; every argument left names a file to open.
     // Taken as the bytes they are: arguments() would replace those that are not UTF-8.
     Form1.OpenNativeFilesLater({argv + 1, argv + argc});
-    return Application.exec();
+    const int result = Application.exec();
+    Form1.SavePlacement();
+    return result;
 }

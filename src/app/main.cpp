@@ -14,8 +14,12 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -24,7 +28,10 @@ constexpr int FrameWidth = 715;
 constexpr int FrameHeight = 483;
 constexpr int ToolBarHeight = 29;
 constexpr int ToolIconSize = 16;
-constexpr int ScaleBoxWidth = 49;
+constexpr int ScaleBoxWidth = 49; // at least
+// The widest the ninth item gets in practice: a day's document fitted to a few hundred pixels
+// takes a few hundred seconds a pixel.
+const QString WidestScaleText = QStringLiteral("000.000");
 constexpr int ScaleBoxRows = 10;
 
 // The scale box, which tells before its list opens.
@@ -32,6 +39,7 @@ class TScaleBox final : public QComboBox {
 public:
     using QComboBox::QComboBox;
     std::function<void()> OnDropDown;
+    std::function<void()> OnCloseUp;
     // Space opens the list while the box has the focus, ahead of the frame's play key.
     bool event(QEvent* Event) override {
         if (Event->type() == QEvent::ShortcutOverride &&
@@ -47,7 +55,26 @@ public:
         });
         QComboBox::showPopup();
     }
+    // Once the choice, if any, has been taken: the box may be closed before it is reported.
+    void hidePopup() override {
+        QComboBox::hidePopup();
+        if (OnCloseUp) QTimer::singleShot(0, this, [this] { RunShowingErrors(OnCloseUp); });
+    }
 };
+
+// Wide enough for every item and for the widest scale the ninth item shows, in the box's font
+// and style; never narrower than ScaleBoxWidth.
+int ScaleBoxWidthFor(const QComboBox& Box) {
+    int text = Box.fontMetrics().horizontalAdvance(WidestScaleText);
+    for (int i = 0; i < Box.count(); ++i)
+        text = std::max(text, Box.fontMetrics().horizontalAdvance(Box.itemText(i)));
+    QStyleOptionComboBox option;
+    option.initFrom(&Box);
+    option.editable = Box.isEditable();
+    const QSize need = Box.style()->sizeFromContents(QStyle::CT_ComboBox, &option,
+                                                     QSize(text, Box.fontMetrics().height()), &Box);
+    return std::max(ScaleBoxWidth, need.width());
+}
 
 } // namespace
 
@@ -74,6 +101,8 @@ TForm1::TForm1(QWidget* Parent)
     connect(MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* Window) {
         RunShowingErrors([&] { SubWindowActivated(Window); });
     });
+    // Wide enough for every control of the toolbar, the scale box whole among them.
+    resize(std::max(FrameWidth, ToolBar1->sizeHint().width()), FrameHeight);
     ResetCommands();
 }
 
@@ -155,10 +184,11 @@ void TForm1::BuildToolBar() {
     scaleBox->setEditable(false);
     scaleBox->addItems(ScaleItems);
     scaleBox->setMaxVisibleItems(ScaleBoxRows);
-    scaleBox->setFixedWidth(ScaleBoxWidth);
+    scaleBox->setFixedWidth(ScaleBoxWidthFor(*scaleBox));
     scaleBox->setToolTip(ScaleBoxHint);
     scaleBox->setEnabled(false);
     scaleBox->OnDropDown = [this] { ComboBox1DropDown(); };
+    scaleBox->OnCloseUp = [this] { ComboBox1CloseUp(); };
     connect(scaleBox, &QComboBox::activated, this,
             SlotShowingErrors([this] { ComboBox1Change(); }));
     ComboBox1 = scaleBox;

@@ -2,6 +2,7 @@
 #include "document/CommandTable.h"
 #include <QMainWindow>
 #include <QPointer>
+#include <QSize>
 #include <QStringList>
 #include <functional>
 #include <map>
@@ -31,6 +32,9 @@ struct TCommandStates;
 // uses any more, and runs and enables its commands for the active document. Spread over files
 // by concern: main.cpp (construction), FrameDocuments.cpp (documents and files),
 // FrameCommands.cpp (commands). GUI thread only.
+// A document window's size as the frame makes it, where the frame's area has room for it.
+inline constexpr QSize DocumentWindowSize(702, 528);
+
 class TForm1 : public QMainWindow, public TCommandFrame {
     Q_OBJECT
 public:
@@ -76,6 +80,13 @@ public:
     // The sub-window that holds Document.
     QMdiSubWindow* WindowOf(const TEditForm* Document) const;
 
+    // --- Place on the desktop (FramePlacement.cpp) ---
+    // Where the frame was when the program last ended, kept within the screen's available
+    // area; on the first start, large enough to hold a document window whole.
+    void RestorePlacement();
+    // Keeps the frame's place for the next start. A failure is written to standard error.
+    void SavePlacement() const noexcept;
+
     // --- Commands (FrameCommands.cpp) ---
     void ResetCommands();
     void RefreshCommands();
@@ -90,6 +101,8 @@ public:
     void About1Click() override;
     void ComboBox1Change();
     void ComboBox1DropDown();
+    // The list closed: the ninth item shows the scale again where "自動" was left unchosen.
+    void ComboBox1CloseUp();
 
 protected:
     void closeEvent(QCloseEvent* Event) override;

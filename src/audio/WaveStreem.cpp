@@ -100,11 +100,11 @@ void SetOpenWarningHandler(TWarningHandler Handler) {
     WarningHandler() = std::move(Handler);
 }
 
-void ShowOpenWarning(const std::string& Message) {
+void ShowOpenWarning(const std::string& Message, const std::string& FileName) {
     if (WarningHandler())
-        WarningHandler()(Message);
+        WarningHandler()(Message, FileName);
     else
-        std::cerr << Message << '\n';
+        std::cerr << FileName << ": " << Message << '\n';
 }
 
 TFileHandle& TFileHandle::operator=(TFileHandle&& Other) noexcept {
@@ -167,7 +167,7 @@ void TWavStream::Open(const std::string& Name) {
     if (!h.Refusal && !SupportedFormat(h.Format)) h.Refusal = MsgUnsupportedFmt;
     if (h.Refusal) {
         file = TFileHandle();
-        ShowOpenWarning(h.Refusal);
+        ShowOpenWarning(h.Refusal, Name);
         return;
     }
 

@@ -20,11 +20,13 @@ constexpr uint32_t ReadAheadSize = 256 * 1024;
 // ahead, one jumping further (an overview column of a long document) takes only its bytes.
 constexpr uint32_t ContinuingGap = ReadAheadSize / 32;
 
-// Where Open's refusals go. The application sets it to show the toolkit's warning box;
-// audio/ itself opens no window. Without a handler the text goes to standard error.
-using TWarningHandler = std::function<void(const std::string& Message)>;
+// Where Open's refusals go, with the name of the file refused. The application sets it to
+// show the toolkit's warning box; audio/ itself opens no window. Without a handler the text
+// goes to standard error.
+using TWarningHandler =
+    std::function<void(const std::string& Message, const std::string& FileName)>;
 void SetOpenWarningHandler(TWarningHandler Handler);
-void ShowOpenWarning(const std::string& Message);
+void ShowOpenWarning(const std::string& Message, const std::string& FileName = {});
 
 // A read-only file descriptor that closes itself.
 class TFileHandle {

@@ -20,4 +20,6 @@ struct TCommandStates {
     bool CanSpare = false;
     // Beyond the record the frame reads: the split command needs a cursor on one track.
     bool CanSplit = false;
+    // The output is open and paused: the play button shows it.
+    bool Paused = false;
 };

@@ -35,6 +35,9 @@ const QKeySequence PasteInsertKey(Qt::CTRL | Qt::Key_V);
 const QKeySequence PasteOverwriteKey(Qt::CTRL | Qt::SHIFT | Qt::Key_V);
 const QKeySequence SaveAsKey(Qt::CTRL | Qt::SHIFT | Qt::Key_S);
 const QKeySequence QuitKey(Qt::CTRL | Qt::Key_Q);
+const QKeySequence ZoomInKey(Qt::CTRL | Qt::Key_Plus);
+const QKeySequence ZoomOutKey(Qt::CTRL | Qt::Key_Minus);
+const QKeySequence ZoomFitKey(Qt::CTRL | Qt::Key_0);
 
 std::vector<TCommandRow> MakeRows() {
     return {
@@ -188,6 +191,36 @@ std::vector<TCommandRow> MakeRows() {
          .PopupCaption = SplitCaption,
          .Run = &D::N1Click,
          .Enabled = &S::CanSplit},
+        {.Command = TCommand::SelectAll,
+         .EditItem = &D::SelectAll1,
+         .EditCaption = SelectAllCaption,
+         .Keys = {QKeySequence::SelectAll, {}},
+         .Run = &D::SelectAll},
+        {.Command = TCommand::View,
+         .EditMenu = &D::View1,
+         .EditCaption = ViewMenuCaption,
+         .Children = {TCommand::ZoomIn, TCommand::ZoomOut, TCommand::ZoomFit,
+                      TCommand::ZoomToSelection}},
+        {.Command = TCommand::ZoomIn,
+         .EditItem = &D::ZoomIn1,
+         .EditCaption = ZoomInCaption,
+         .Keys = {QKeySequence::ZoomIn, ZoomInKey},
+         .Run = &D::ZoomIn},
+        {.Command = TCommand::ZoomOut,
+         .EditItem = &D::ZoomOut1,
+         .EditCaption = ZoomOutCaption,
+         .Keys = {QKeySequence::ZoomOut, ZoomOutKey},
+         .Run = &D::ZoomOut},
+        {.Command = TCommand::ZoomFit,
+         .EditItem = &D::ZoomFit1,
+         .EditCaption = ZoomFitCaption,
+         .Keys = {QKeySequence::UnknownKey, ZoomFitKey},
+         .Run = &D::ZoomFit},
+        {.Command = TCommand::ZoomToSelection,
+         .EditItem = &D::ZoomSelection1,
+         .EditCaption = ZoomSelectionCaption,
+         .Run = &D::ZoomToSelection,
+         .Enabled = &S::CanCopy},
         {.Command = TCommand::Options,
          .EditItem = &D::O2,
          .PopupItem = &D::O3,
@@ -291,7 +324,10 @@ constexpr std::array EditMenu = {TCommand::Undo,
                                  TCommand::Delete,
                                  TCommand::Clear,
                                  TCommand::SelectRange,
+                                 TCommand::SelectAll,
                                  TCommand::Split,
+                                 Line,
+                                 TCommand::View,
                                  Line,
                                  TCommand::Options};
 constexpr std::array PopupMenu = {

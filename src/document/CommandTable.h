@@ -34,6 +34,12 @@ enum class TCommand {
     Clear,
     SelectRange,
     Split,
+    SelectAll,
+    View, // the submenu of the view's commands
+    ZoomIn,
+    ZoomOut,
+    ZoomFit,
+    ZoomToSelection,
     Options,
     Play,
     Stop,

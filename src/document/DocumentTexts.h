@@ -41,6 +41,14 @@ inline const QString ClearCaption = QStringLiteral("クリア(&U)");
 inline const QString SelectCaption = QStringLiteral("選択(&S)...");
 inline const QString OptionsCaption = QStringLiteral("オプション(&O)...");
 inline const QString SplitCaption = QStringLiteral("分割(&T)");
+inline const QString SelectAllCaption = QStringLiteral("すべて選択(&A)");
+inline const QString ViewMenuCaption = QStringLiteral("表示(&V)");
+inline const QString ZoomInCaption = QStringLiteral("拡大(&I)");
+inline const QString ZoomOutCaption = QStringLiteral("縮小(&O)");
+inline const QString ZoomFitCaption = QStringLiteral("全体を表示(&F)");
+inline const QString ZoomSelectionCaption = QStringLiteral("選択範囲を表示(&S)");
+// Shown in the status bar while the output is paused.
+inline const QString PausedText = QStringLiteral("一時停止中");
 
 // The frame's menu items.
 inline const QString NewCaption = QStringLiteral("新規作成(&N)");
@@ -91,6 +99,13 @@ inline const QString SettingsBufferSizeKey = QStringLiteral("バッファサイ�
 inline const QString SettingsBufferCountKey = QStringLiteral("バッファ数");
 inline const QString SettingsViewSection = QStringLiteral("表示");
 inline const QString SettingsScrollKey = QStringLiteral("スクロール");
+// The frame window's place, in a section of its own.
+inline const QString SettingsFrameSection = QStringLiteral("ウィンドウ");
+inline const QString SettingsFrameLeftKey = QStringLiteral("左");
+inline const QString SettingsFrameTopKey = QStringLiteral("上");
+inline const QString SettingsFrameWidthKey = QStringLiteral("幅");
+inline const QString SettingsFrameHeightKey = QStringLiteral("高さ");
+inline const QString SettingsFrameMaximisedKey = QStringLiteral("最大化");
 // A settings file that could not be written; %1 is its path.
 inline const QString SettingsWriteFailed =
     QStringLiteral("設定ファイル %1 に書き込めませんでした。");

@@ -5,6 +5,7 @@
 #include "document/NumberFormat.h"
 #include "document/UEditForm.h"
 #include "edit/UClip.h"
+#include "output/LowLVPCM.h"
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -32,6 +33,7 @@ bool TEditForm::GetCommandStates(TCommandStates& States) const {
     States.CanPlaySelection = SelectionMode == SelAll || SelectionMode == SelTrack;
     States.CanSpare = true;
     States.CanSplit = SelectionMode == SelTrack;
+    States.Paused = Paused();
     return Playing;
 }
 
@@ -45,6 +47,7 @@ void TEditForm::UpdateCommandState() {
         for (QMenu* TEditForm::*menu : {row.EditMenu, row.PopupMenu})
             if (menu != nullptr) (this->*menu)->menuAction()->setEnabled(enabled);
     }
+    PausedPanel->setVisible(states.Paused);
     if (OnCommandStateChanged) OnCommandStateChanged();
 }
 
@@ -55,7 +58,10 @@ void TEditForm::UpdateStatusBar() {
     StatusPanels[2]->setText(QString::number(OutputFormat.wBitsPerSample()) + BitUnit);
     if (OutputFormat.nChannels() == 1) StatusPanels[3]->setText(MonoText);
     if (OutputFormat.nChannels() == 2) StatusPanels[3]->setText(StereoText);
-    StatusPanels[4]->setText(fixed(Position.Get()));
+    // While the output is open the cursor runs ahead by the sound still queued: the time shown
+    // is the play line's, what is heard.
+    const bool outputOpen = LowLVPCM1 && LowLVPCM1->lhWaveOut() != 0;
+    StatusPanels[4]->setText(fixed(outputOpen ? PlayLineTime : Position.Get()));
     StatusPanels[5]->setText(
         fixed(PixelToTime(int64_t{LineLeft} + ScrollBar1->value(), SecPerPixel)));
     QString selection;

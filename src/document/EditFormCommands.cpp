@@ -64,7 +64,7 @@ void RunRecorded(TEditForm& Doc, std::string_view Mark, const TEditChange& Chang
         [&] {
             Tail();
             Doc.RedrawChanged(Change.From, Change.To, Change.Touched);
-            Doc.Modified = true;
+            Doc.UpdateModified();
             Doc.UpdateCommandState();
         });
 }
@@ -85,7 +85,6 @@ TPart* CurrentPart(TEditForm& Doc) {
 void Paste(TEditForm& Doc, std::string_view Mark, bool Overwrite) {
     Doc.StopPlayback();
     if (ClipboardCount() == 0) {
-        Doc.Modified = true;
         Doc.UpdateCommandState();
         return;
     }
@@ -133,9 +132,14 @@ template <class W> void Replay(TEditForm& Doc, W&& Walk) {
         [&] {
             Doc.UpdateLength();
             Doc.RedrawView();
-            Doc.Modified = true;
+            Doc.UpdateModified();
             Doc.UpdateCommandState();
         });
+}
+
+bool SameFormat(const TWavFmt& A, const TWavFmt& B) {
+    return A.nChannels() == B.nChannels() && A.nSamplesPerSec() == B.nSamplesPerSec() &&
+           A.wBitsPerSample() == B.wBitsPerSample();
 }
 
 // The selection dialog speaks of at most 256 tracks (its indices are bytes).
@@ -176,7 +180,6 @@ void TEditForm::CutSelection() {
     StopPlayback();
     CopySelection();
     DeleteSelection();
-    Modified = true;
     UpdateCommandState();
 }
 
@@ -259,10 +262,15 @@ void TEditForm::ApplyOptions() {
         current.GridInterval = GridInterval;
         if (dialog->EditSettings(current)) {
             const DocumentSettings& chosen = dialog->Settings;
+            const int32_t linesBefore = History.Count();
+            // Another format makes another file of the mix.
+            if (!SameFormat(chosen.OutputFormat, OutputFormat)) MixOptionsChanged = true;
             OutputFormat.Assign(chosen.OutputFormat);
             GridInterval = chosen.GridInterval;
             GridOffset = chosen.GridOffset;
             SetTrackCount(chosen.TrackCount);
+            // Tracks dropped with their clips (their DEL lines) take sound out of the mix.
+            if (History.Count() != linesBefore) MixOptionsChanged = true;
             // After the track count, so that new tracks take the scale too.
             SetScale(chosen.SecPerPixel);
             IntroLength = chosen.IntroLength;
@@ -280,7 +288,7 @@ void TEditForm::ApplyOptions() {
         }
     }
     RedrawView();
-    Modified = true;
+    UpdateModified();
     UpdateCommandState();
     if (saveError) std::rethrow_exception(saveError);
 }

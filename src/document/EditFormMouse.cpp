@@ -25,7 +25,8 @@ bool IsOverview(const TImageView* Sender) {
 void TEditForm::ConnectMouse() {
     // The overview and the lanes share one set of handlers; the sender tells them apart.
     for (TImageView* image : {Image3, Image4}) {
-        image->setMouseTracking(true); // the mouse line follows without a button
+        image->setMouseTracking(true);   // the mouse line follows without a button
+        image->installEventFilter(this); // the wheel (EditFormZoom.cpp)
         image->OnMouseDown = [this, image](Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
                                            int X, int Y) {
             RunShowingErrors([&] { Image4MouseDown(image, Button, Shift, X, Y); });
@@ -50,16 +51,27 @@ void TEditForm::ConnectMouse() {
 }
 
 void TEditForm::Image4MouseDown(TImageView* Sender, Qt::MouseButton Button,
-                                Qt::KeyboardModifiers /*Shift*/, int32_t X, int32_t Y) {
+                                Qt::KeyboardModifiers Shift, int32_t X, int32_t Y) {
     // Directly, not StopPlayback: the cursor goes to the press, not back to where playback
     // started; the timer notices the closed output at its next tick.
     LowLVPCM1->Stop();
-    if (Button == Qt::LeftButton) {
+    const bool extend = Button == Qt::LeftButton && Shift.testFlag(Qt::ShiftModifier) &&
+                        (SelectionMode == SelAll || SelectionMode == SelTrack);
+    if (extend) {
+        // From the anchor to the press, on the tracks selected; the overview takes them all.
+        SelStart = SelAnchor;
+        SelEnd = SnapToGrid(PixelToTime(int64_t{X} + ScrollBar1->value(), SecPerPixel));
+        if (IsOverview(Sender)) SetSelectionMode(SelAll);
+        PlaceSelectionShape();
+        SetPosition(SelEnd);
+        ShowPlayLine(Position.Get());
+    } else if (Button == Qt::LeftButton) {
         const int32_t p = ScrollBar1->value();
         YToTrack(Y, CurrentTrack, PressRow);
         DragRow = PressRow;
         SelStart = SnapToGrid(PixelToTime(static_cast<int64_t>(X) + p, SecPerPixel));
         SelEnd = SelStart;
+        SelAnchor = SelStart;
         const int32_t px = ClampPixel(TimeToPixel(SelStart, SecPerPixel) - p);
         if (IsOverview(Sender)) {
             SetSelectionMode(SelAll);
@@ -183,6 +195,7 @@ void TEditForm::Image1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers /*
     if (Button == Qt::LeftButton) {
         SelStart = 0;
         SelEnd = DocLength;
+        SelAnchor = 0;
         CurrentTrack = -1;
         SetSelectionMode(SelAll);
         PlaceSelectionShape();

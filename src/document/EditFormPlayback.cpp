@@ -88,21 +88,28 @@ void TEditForm::PlaySelectionCommand(int Mode) {
 }
 
 // The common start of both play commands, once PlayStart and PlayEnd are set. A property
-// the output refuses raises its error here; Playing stays true until the next StopPlayback.
+// the output refuses raises its error here; the document is idle again before it goes on, so
+// that Play is offered again and Stop is not.
 void TEditForm::StartOutput() {
     PlayStart = QuantizeSec(PlayStart);
     PlayEnd = QuantizeSec(PlayEnd);
     SetPosition(PlayStart);
     PlayLineTime = Position.Get();
-    LowLVPCM1->SetBufferSize(static_cast<uint32_t>(std::max(OutBufferSize, 0)));
-    LowLVPCM1->SetNumOfBuffers(OutBufferCount);
-    LowLVPCM1->SetnChannels(OutputFormat.nChannels());
-    LowLVPCM1->SetnSamplesPerSec(OutputFormat.nSamplesPerSec());
-    LowLVPCM1->SetwBitsPerSample(OutputFormat.wBitsPerSample());
-    Timer1->start();
-    ScrollBar1->setValue(
-        ScrollPosition(TimeToPixel(Position.Get(), SecPerPixel) - Image4->width() / 2));
-    LowLVPCM1->Play();
+    try {
+        LowLVPCM1->SetBufferSize(static_cast<uint32_t>(std::max(OutBufferSize, 0)));
+        LowLVPCM1->SetNumOfBuffers(OutBufferCount);
+        LowLVPCM1->SetnChannels(OutputFormat.nChannels());
+        LowLVPCM1->SetnSamplesPerSec(OutputFormat.nSamplesPerSec());
+        LowLVPCM1->SetwBitsPerSample(OutputFormat.wBitsPerSample());
+        Timer1->start();
+        ScrollBar1->setValue(
+            ScrollPosition(TimeToPixel(Position.Get(), SecPerPixel) - Image4->width() / 2));
+        LowLVPCM1->Play();
+    } catch (...) {
+        Timer1->stop();
+        StopPlayback();
+        throw;
+    }
     UpdateCommandState();
 }
 
@@ -126,6 +133,10 @@ void TEditForm::StopPlayback() {
         ShowPlayLine(Position.Get());
     }
     UpdateCommandState();
+}
+
+bool TEditForm::OutputRunning() const {
+    return LowLVPCM1 && LowLVPCM1->lhWaveOut() != 0 && Timer1->isActive();
 }
 
 void TEditForm::ResumePlayback() {

@@ -4,6 +4,7 @@
 #include "audio/UOnsetu.h"
 #include "audio/WaveStreem.h"
 #include "document/DocumentTexts.h"
+#include "document/FileDialogs.h"
 #include "document/FileError.h"
 #include "document/ReplacingFile.h"
 #include "document/UEditForm.h"
@@ -70,7 +71,7 @@ void TEditForm::SaveAs() {
 }
 
 bool TEditForm::ChooseSaveName(std::string& Name) {
-    if (SaveDialog1->exec() != QDialog::Accepted) return false;
+    if (RunFileDialog(*SaveDialog1) != QDialog::Accepted) return false;
     const QStringList chosen = SaveDialog1->selectedFiles();
     if (chosen.isEmpty()) return false;
     if (QFileInfo::exists(chosen.first())) {
@@ -103,6 +104,12 @@ bool TEditForm::SaveToFile(const std::string& Name) {
     }
     UpdateCommandState();
     return saved;
+}
+
+bool TEditForm::SaveBeforeClose() {
+    if (!FileName.empty() && !IsOpenAsSource(FileName)) return SaveToFile(FileName);
+    std::string name;
+    return ChooseSaveName(name) && SaveToFile(name);
 }
 
 TEditForm::TSaveResult TEditForm::WriteMix(const std::string& Name) {
@@ -163,7 +170,7 @@ TEditForm::TSaveResult TEditForm::WriteMix(const std::string& Name) {
     PutLE32(MixBuffer.data() + h, length);
     if (!file.Seek(0) || !WriteAll(file, MixBuffer.data(), HeaderSize)) return TSaveResult::Failed;
     if (!file.Commit()) return TSaveResult::Failed;
-    Modified = false;
+    MarkSaved();
     SetFileName(Name);
     return TSaveResult::Saved;
 }
@@ -176,9 +183,9 @@ void TEditForm::ShowSaveFailure(const std::string& Name) {
 void TEditForm::ShowSaveFailure(const std::string& Name, const QString& Lines) {
     if (!SaveFailure.isEmpty()) LogFileFailure(QString::fromStdString(Name), SaveFailure);
     QApplication::beep();
+    const QString name = Name.empty() ? NoNameCaption : QString::fromStdString(Name);
     QMessageBox box(QMessageBox::Critical, QApplication::applicationName(),
-                    QString::fromStdString(Name) + SaveFailedLine1 + QStringLiteral("\r\n") + Lines,
-                    QMessageBox::Ok, this);
+                    name + SaveFailedLine1 + QStringLiteral("\r\n") + Lines, QMessageBox::Ok, this);
     // The fixed text may guess wrong; the reason says what failed.
     box.setDetailedText(SaveFailure);
     box.exec();

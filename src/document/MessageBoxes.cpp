@@ -58,6 +58,9 @@ void ShowErrorFromAnyThread(const std::string& Message) noexcept try {
     std::fprintf(stderr, "%s\n", Message.c_str());
 }
 
-void ShowWarningMessage(const QString& Message) {
-    QMessageBox::warning(QApplication::activeWindow(), WarningCaption, Message, QMessageBox::Ok);
+void ShowWarningMessage(const QString& Message, const QString& Informative) {
+    QMessageBox box(QMessageBox::Warning, WarningCaption, Message, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setInformativeText(Informative);
+    box.exec();
 }

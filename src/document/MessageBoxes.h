@@ -21,5 +21,6 @@ void ShowExceptionMessage(const std::exception& Error);
 // standard error.
 void ShowErrorFromAnyThread(const std::string& Message) noexcept;
 
-// The toolkit's standard warning box: titled "警告", one OK button. GUI thread only.
-void ShowWarningMessage(const QString& Message);
+// The toolkit's standard warning box: titled "警告", one OK button, Informative (what the
+// warning is about, such as a file's name) under the message. GUI thread only.
+void ShowWarningMessage(const QString& Message, const QString& Informative = {});

@@ -5,9 +5,11 @@
 
 void InstallOutputNotifications() {
     TOutputUserHooks hooks;
-    hooks.DeviceUnavailable = [](const std::string& Text, const std::string& Caption) {
+    hooks.DeviceUnavailable = [](const std::string& Text, const std::string& Caption,
+                                 const std::string& Reason) {
         QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(Caption),
                         QString::fromStdString(Text), QMessageBox::Ok, nullptr);
+        box.setDetailedText(QString::fromStdString(Reason));
         box.exec();
     };
     hooks.WorkerError = [](const std::string& Message) { ShowErrorFromAnyThread(Message); };

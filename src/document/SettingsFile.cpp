@@ -46,7 +46,10 @@ QString ReadSettingsFile(DocumentSettings& Settings) {
     return {};
 }
 
-void WriteSettingsFile(const DocumentSettings& Settings) {
+namespace {
+
+// Reads the file, lets Change set its values, and writes it back whole or not at all.
+template <class F> void RewriteSettingsFile(F&& Change) {
     const QString path = SettingsFilePath();
     const auto failure = [&path](const QString& Reason) {
         LogFileFailure(path, Reason);
@@ -55,18 +58,52 @@ void WriteSettingsFile(const DocumentSettings& Settings) {
     TIniRead read = IniFile::Read(path, MaxSettingsFileSize);
     if (read.Status == TIniReadStatus::TooLarge) throw failure(SettingsFileTooLarge.arg(path));
     if (read.Status == TIniReadStatus::Failed) throw failure(read.Reason);
-    IniFile& file = read.File;
-    const QLocale locale;
-    file.WriteInteger(SettingsEditSection, SettingsTracksKey, Settings.TrackCount);
-    file.WriteBool(SettingsEditSection, SettingsShowGridKey, Settings.ShowGrid);
-    file.WriteFloat(SettingsPlaySection, SettingsIntroKey,
-                    static_cast<double>(Settings.IntroLength), locale);
-    file.WriteInteger(SettingsPlaySection, SettingsBufferSizeKey, Settings.OutBufferSize);
-    file.WriteInteger(SettingsPlaySection, SettingsBufferCountKey, Settings.OutBufferCount);
-    file.WriteBool(SettingsViewSection, SettingsScrollKey, Settings.ScrollWhilePlaying);
+    Change(read.File);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QString reason;
-    if (!file.Write(path, reason)) throw failure(reason);
+    if (!read.File.Write(path, reason)) throw failure(reason);
+}
+
+void WriteSettingsTo(IniFile& File, const DocumentSettings& Settings) {
+    const QLocale locale;
+    File.WriteInteger(SettingsEditSection, SettingsTracksKey, Settings.TrackCount);
+    File.WriteBool(SettingsEditSection, SettingsShowGridKey, Settings.ShowGrid);
+    File.WriteFloat(SettingsPlaySection, SettingsIntroKey,
+                    static_cast<double>(Settings.IntroLength), locale);
+    File.WriteInteger(SettingsPlaySection, SettingsBufferSizeKey, Settings.OutBufferSize);
+    File.WriteInteger(SettingsPlaySection, SettingsBufferCountKey, Settings.OutBufferCount);
+    File.WriteBool(SettingsViewSection, SettingsScrollKey, Settings.ScrollWhilePlaying);
+}
+
+} // namespace
+
+void WriteSettingsFile(const DocumentSettings& Settings) {
+    RewriteSettingsFile([&Settings](IniFile& File) { WriteSettingsTo(File, Settings); });
+}
+
+std::optional<TFramePlacement> ReadFramePlacement() {
+    const TIniRead read = IniFile::Read(SettingsFilePath(), MaxSettingsFileSize);
+    if (read.Status != TIniReadStatus::Read) return std::nullopt;
+    const IniFile& file = read.File;
+    const auto value = [&file](const QString& Key) {
+        return ParseIniInteger(file.Value(SettingsFrameSection, Key).value_or(QString()));
+    };
+    const auto left = value(SettingsFrameLeftKey), top = value(SettingsFrameTopKey);
+    const auto width = value(SettingsFrameWidthKey), height = value(SettingsFrameHeightKey);
+    if (!left || !top || !width || !height || *width < 1 || *height < 1) return std::nullopt;
+    return TFramePlacement{QRect(*left, *top, *width, *height),
+                           file.ReadBool(SettingsFrameSection, SettingsFrameMaximisedKey, false)};
+}
+
+void WriteFramePlacement(const TFramePlacement& Placement) {
+    RewriteSettingsFile([&Placement](IniFile& File) {
+        const QRect& g = Placement.Geometry;
+        File.WriteInteger(SettingsFrameSection, SettingsFrameLeftKey, g.x());
+        File.WriteInteger(SettingsFrameSection, SettingsFrameTopKey, g.y());
+        File.WriteInteger(SettingsFrameSection, SettingsFrameWidthKey, g.width());
+        File.WriteInteger(SettingsFrameSection, SettingsFrameHeightKey, g.height());
+        File.WriteBool(SettingsFrameSection, SettingsFrameMaximisedKey, Placement.Maximised);
+    });
 }
 
 DocumentSettings SettingsForNewDocument(QString* Refusal) {

@@ -3,8 +3,10 @@
 // Shift_JIS with Japanese sections and keys. A new document reads it and a confirmed options
 // dialog writes it; no dialog or other widget takes part. GUI thread only.
 #include "document/DocumentSettings.h"
+#include <QRect>
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 // A file larger than this is refused instead of read: the program's own file is a few lines,
 // and reading a huge one would hold up every new document.
@@ -21,6 +23,19 @@ QString ReadSettingsFile(DocumentSettings& Settings);
 // written, or is there but could not be read (refused as too large among them): written
 // afresh it would lose its other lines. Any earlier file is then left whole.
 void WriteSettingsFile(const DocumentSettings& Settings);
+
+// Where the frame window was when the program last ended: its normal geometry (frame
+// excluded) and whether it was maximised.
+struct TFramePlacement {
+    QRect Geometry;
+    bool Maximised = false;
+};
+// The frame's place as the file keeps it; nothing when the file holds none (or an unusable
+// one: a size below one pixel), or cannot be read.
+std::optional<TFramePlacement> ReadFramePlacement();
+// Writes the frame's place in its own section, leaving every other line as it was. Throws
+// EFileError as WriteSettingsFile does.
+void WriteFramePlacement(const TFramePlacement& Placement);
 
 // The settings a new document starts from: the defaults with the file's six values. Refusal,
 // when given, receives ReadSettingsFile's message.

@@ -95,6 +95,10 @@ void TEditForm::BuildComponents() {
         StatusBar1->addWidget(panel);
         StatusPanels[i] = panel;
     }
+    PausedPanel = new QLabel(PausedText, StatusBar1);
+    PausedPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    PausedPanel->setVisible(false);
+    StatusBar1->addWidget(PausedPanel);
 
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
@@ -160,6 +164,7 @@ void TEditForm::FormCreate() {
     Playing = false;
     FileName.clear();
     Modified = false;
+    MixOptionsChanged = false;
     OutputFormat = TWavFmt();
     WorkBuffer.assign(WorkBufferSize, 0);
     MixBuffer.assign(MixBufferSize, 0);
@@ -225,7 +230,7 @@ void TEditForm::SetSource(TWavStream* Source) {
     Tracks[0]->LaySource(Source);
     InvalidateView();
     OutputFormat.Assign(Source->Fmt);
-    Modified = false;
+    MarkSaved();
     SetFileName(Source->FileName);
     UpdateLength();
 }
@@ -242,6 +247,16 @@ bool TEditForm::UsesFile(const std::string& Name) const {
                        [&Name](const auto& track) { return track->UsesFile(Name); });
 }
 
+void TEditForm::UpdateModified() {
+    Modified = MixOptionsChanged || !History.AtSaved();
+}
+
+void TEditForm::MarkSaved() {
+    History.MarkSaved();
+    MixOptionsChanged = false;
+    Modified = false;
+}
+
 bool TEditForm::FormCloseQuery() {
     StopPlayback();
     if (!Modified) return true;
@@ -251,7 +266,7 @@ bool TEditForm::FormCloseQuery() {
     switch (box.exec()) {
     case QMessageBox::Yes:
         // A save that did not happen keeps the window: closing would lose the work.
-        return SaveToFile(FileName);
+        return SaveBeforeClose();
     case QMessageBox::No:
         return true;
     default:

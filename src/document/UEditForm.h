@@ -15,6 +15,7 @@
 #include "edit/EditHistory.h"
 #include "edit/UPart.h"
 #include "output/WaveOut.h"
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -92,6 +93,12 @@ public:
     QAction* S1 = nullptr;
     QAction* O2 = nullptr;
     QAction* Split1 = nullptr; // "分割(&T)", with a cursor on one track
+    QAction* SelectAll1 = nullptr;
+    QMenu* View1 = nullptr; // "表示(&V)": the zoom commands
+    QAction* ZoomIn1 = nullptr;
+    QAction* ZoomOut1 = nullptr;
+    QAction* ZoomFit1 = nullptr;
+    QAction* ZoomSelection1 = nullptr;
     // Context menu items.
     QAction* Copy2 = nullptr;
     QMenu* Paste1 = nullptr;
@@ -108,6 +115,8 @@ public:
     bool Playing = false;
     std::string FileName;
     bool Modified = false;
+    // Options that change the mix were taken since the last save or open.
+    bool MixOptionsChanged = false;
     TEditHistory History; // the history list and its cursor
     std::vector<std::unique_ptr<TPart>> Tracks;
     std::vector<uint8_t> WorkBuffer; // one track at a time renders into it
@@ -144,6 +153,9 @@ public:
     std::function<void(TEditForm*)> OnDocumentDestroyed;
     // Left edge of the mouse line over the view, in view pixels.
     int32_t LineLeft = 0;
+    // Where the last plain press on the view put the selection's start: a Shift+press
+    // extends the selection from here.
+    Extended SelAnchor = 0;
 
     // --- Model and lifecycle ---
     void FormCreate();
@@ -153,6 +165,11 @@ public:
     void SetSource(TWavStream* Source);
     void SetFileName(const std::string& Name);
     bool UsesFile(const std::string& Name) const;
+    // Modified = whether the document differs from what was last saved or opened: the history
+    // away from its mark, or options that change the mix (the format, tracks dropped) taken.
+    void UpdateModified();
+    // What is now is what was saved or opened.
+    void MarkSaved();
     bool FormCloseQuery();
     void FormDestroy() noexcept;
     void FormActivate();
@@ -177,6 +194,9 @@ public:
     // Writes the mix under Name. Reports a failure and offers the save dialog again; true when
     // the mix ended up saved (under Name or a name chosen then).
     bool SaveToFile(const std::string& Name);
+    // The close question's Yes: saves under FileName, or straight through the save dialog when
+    // that cannot be written (a new document's, or a source's in use). True when saved.
+    bool SaveBeforeClose();
 
     // --- Playback ---
     // Mode 0 plays from the cursor (or resumes), 1 stops and goes to 0, 2 stops and goes to
@@ -191,6 +211,8 @@ public:
     // Closes the output; the cursor returns to where playback started.
     void StopPlayback();
     void ResumePlayback();
+    // The output is open and not paused: sound is running.
+    bool OutputRunning() const;
     // Thread: the sound worker, once per free buffer. See EditFormPlayback.cpp for what it
     // shares with the GUI thread.
     void LowLVPCM1BufferEmpty(TThread* Sender);
@@ -261,6 +283,25 @@ public:
     Extended SnapToGrid(Extended Time) const;
     void SetSelectionMode(uint8_t Mode);
 
+    // --- Moving around (EditFormZoom.cpp) ---
+    // Every track, the whole document, as the corner above the headers selects.
+    void SelectAll();
+    // One scale of the scale box's presets in or out, around the cursor.
+    void ZoomIn();
+    void ZoomOut();
+    // The scale that fits the document ("自動").
+    void ZoomFit();
+    // The selected range across the view.
+    void ZoomToSelection();
+    // Steps presets in (above 0) or out, keeping Time at view x ViewX.
+    void ZoomBy(int Steps, Extended Time, int32_t ViewX);
+    // The wheel over the view: time, with Shift the tracks, with Ctrl the scale around the
+    // pointer at view x X. Pixel deltas (a touchpad's) scroll by their pixels.
+    void ViewWheel(Qt::KeyboardModifiers Modifiers, QPoint AngleDelta, QPoint PixelDelta,
+                   int32_t X);
+    // The output is open and paused.
+    bool Paused() const;
+
     // --- Edit commands ---
     void UndoGroup();
     void RedoGroup();
@@ -292,6 +333,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
+    // The wheel over the overview and the lanes.
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     void paintEvent(QPaintEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
 
@@ -309,7 +352,9 @@ private:
     // another name by default), the reason as the box's detail.
     void ShowSaveFailure(const std::string& Name);
     void ShowSaveFailure(const std::string& Name, const QString& Lines);
-    QString SaveFailure; // the reason of the last failed WriteMix; empty when it has none
+    QString SaveFailure;           // the reason of the last failed WriteMix; empty when it has none
+    QLabel* PausedPanel = nullptr; // shown in the status bar while paused
+    int32_t WheelZoomAngle = 0;    // the Ctrl+wheel's eighths of a degree not yet a step
     bool Destroyed = false;
     // The pictures must be redrawn before the next paint event shows them.
     bool ViewStale = true;

@@ -5,6 +5,8 @@
 
 void TEditHistory::TruncateHistory() {
     const auto from = static_cast<size_t>(std::clamp<int64_t>(Cursor, 0, Count()));
+    // The state last saved lay in the undone lines: no walk leads back to it any more.
+    if (SavedCursor > static_cast<int64_t>(from)) SavedCursor = -1;
     if (Lines.size() > from) Lines.resize(from);
     SetHistoryCursor(Count());
 }

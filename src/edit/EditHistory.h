@@ -30,6 +30,12 @@ public:
     void UndoGroup(TTrackSpan Tracks);
     void RedoGroup(TTrackSpan Tracks);
 
+    // Marks what is in effect now as what was last saved or opened.
+    void MarkSaved() { SavedCursor = Cursor; }
+    // What is in effect is what was last saved or opened: the cursor stands where it did then
+    // and the lines before it are still those. False once those lines were dropped.
+    bool AtSaved() const { return Cursor == SavedCursor; }
+
     bool CanUndo() const { return Cursor > 0; }
     bool CanRedo() const { return Cursor < Count() - 1; }
 
@@ -48,4 +54,8 @@ public:
     }
     void BeginGroup(std::string_view Mark);
     void EndGroup(std::string_view Mark);
+
+private:
+    // The cursor at the last save or open; -1 once lines in effect then were dropped.
+    int32_t SavedCursor = 0;
 };

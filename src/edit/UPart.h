@@ -8,6 +8,7 @@
 #include "audio/UWavFmt.h"
 #include "audio/WaveStreem.h"
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -53,7 +54,9 @@ public:
     Extended SecPerPixel = 0.01L;
     THistoryList* History = nullptr; // not owned
     int32_t TrackIndex = 0;
-    bool Selected = false;
+    // Thread: written on the GUI thread (header clicks) while the sound worker reads it to
+    // play the selected tracks, so it is atomic.
+    std::atomic<bool> Selected = false;
     uint8_t WaveHeight = 30;
     uint8_t VolumeBottom = 50;
     uint8_t BalanceBottom = 70;

@@ -17,7 +17,11 @@ constexpr int MaxRetries = 4;
 } // namespace
 
 std::string TAlsaFailure::Line() const {
-    return "sorvane: ALSA " + Call + " on \"" + Pcm + "\": " + Reason;
+    return "sorvane: " + Text();
+}
+
+std::string TAlsaFailure::Text() const {
+    return "ALSA " + Call + " on \"" + Pcm + "\": " + Reason;
 }
 
 TAlsaWaveOut::TAlsaWaveOut(std::string Name) : FixedName(std::move(Name)) {}
@@ -39,12 +43,16 @@ MMRESULT TAlsaWaveOut::Open(uint32_t DeviceID, const WAVEFORMATEX& Format) {
         return WAVERR_BADFORMAT;
 
     PcmName = FixedName.empty() ? PcmNameFor(DeviceID) : FixedName;
+    LastOpenFailure.clear();
     snd_pcm_t* pcm = nullptr;
     if (!Check(snd_pcm_open(&pcm, PcmName.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK),
-               "snd_pcm_open"))
+               "snd_pcm_open")) {
+        LastOpenFailure = LastFailureText();
         return MMSYSERR_BADDEVICEID;
+    }
     Pcm = pcm;
     if (!Configure(Format)) {
+        LastOpenFailure = LastFailureText();
         Check(snd_pcm_close(Pcm), "snd_pcm_close");
         Pcm = nullptr;
         return WAVERR_BADFORMAT;
@@ -318,6 +326,11 @@ void TAlsaWaveOut::RecordFailure(const char* Call, const std::string& Reason, bo
     } catch (...) {
         // Without memory for the record there is nothing left to keep it in.
     }
+}
+
+std::string TAlsaWaveOut::LastFailureText() const {
+    std::lock_guard lock(FailureMutex);
+    return FailureLog.empty() ? std::string() : FailureLog.back().Text();
 }
 
 std::vector<TAlsaFailure> TAlsaWaveOut::Failures() const {

@@ -20,6 +20,8 @@ struct TAlsaFailure {
     std::string Reason; // ALSA's text for the error, or what was wrong with its answer
     // As written to standard error: sorvane: ALSA <call> on "<pcm>": <reason>
     std::string Line() const;
+    // The same without the program's name: ALSA <call> on "<pcm>": <reason>
+    std::string Text() const;
 };
 
 // The waveform output over ALSA. A feeder thread moves the queued buffers into a short
@@ -47,6 +49,8 @@ public:
     // MaxFailedRecoveries times with none working in between (writes between them may still
     // go through).
     bool Failed() const noexcept override;
+    // The failed call that ended the last Open. Thread: the worker.
+    std::string OpenFailure() const override { return LastOpenFailure; }
 
     // Underruns met and recovered since the device was made. Thread: any.
     uint64_t Underruns() const { return UnderrunCount.load(std::memory_order_relaxed); }
@@ -92,6 +96,9 @@ private:
     void DropAll() noexcept;
 
     std::string FixedName;
+    std::string LastOpenFailure; // the worker's alone
+    // The text of the failure recorded last; empty when none was.
+    std::string LastFailureText() const;
     // The PCM opened last; set by Open before the feeder starts.
     std::string PcmName;
     snd_pcm_t* Pcm = nullptr;

@@ -70,8 +70,8 @@ void TLowLVPCM::Play() {
     const auto result = WorkerThread->Configure(
         Settings, TLowLVPCMHandlers{OnBufferEmpty, OnPlayStart, OnPlayStop, OnPlayEnd});
     if (result == TLowLVPCMThread::TStartResult::OpenFailed && OnDeviceUnavailable)
-        OnDeviceUnavailable(LowLVPCMText::DeviceUnavailable,
-                            LowLVPCMText::DeviceUnavailableCaption);
+        OnDeviceUnavailable(LowLVPCMText::DeviceUnavailable, LowLVPCMText::DeviceUnavailableCaption,
+                            WorkerThread->OpenFailure());
 }
 
 void TLowLVPCM::Write(const void* Data, uint32_t Length) {

@@ -271,8 +271,10 @@ bool TLowLVPCMThread::OpenDevice() {
     const WAVEFORMATEX format =
         MakePcmFormat(Settings.nChannels, Settings.nSamplesPerSec, Settings.wBitsPerSample);
 
+    OpenFailureReason.clear();
     if (Device->Open(DeviceNumber.load(std::memory_order_relaxed), format) != MMSYSERR_NOERROR) {
         // The message box is shown by Play on its caller's thread: windows belong there.
+        OpenFailureReason = Device->OpenFailure();
         CurrentHandle.store(0, std::memory_order_release);
         FreePool();
         return false;

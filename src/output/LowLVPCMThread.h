@@ -41,6 +41,9 @@ public:
     // Thread: any but the worker.
     TStartResult Configure(const TLowLVPCMSettings& NewSettings,
                            const TLowLVPCMHandlers& NewHandlers);
+    // After Configure answered OpenFailed: the device's reason, empty when it gave none.
+    // Thread: the caller of Configure.
+    const std::string& OpenFailure() const { return OpenFailureReason; }
     // The work of TLowLVPCM::Write. Thread: the worker, inside OnBufferEmpty (asserted).
     void PutBlock(const void* Data, uint32_t Length);
 
@@ -95,6 +98,8 @@ private:
     std::atomic<uint32_t> DeviceNumber{WAVE_MAPPER};
     std::atomic<bool> EndOfData{false};
     std::atomic<TStartResult> StartResult{TStartResult::None};
+    // Written by the worker before it answers a Start, read by Configure's caller after it.
+    std::string OpenFailureReason;
     std::array<TSlot, MaxSlots> Slots;
     uint32_t WriteIndex = 0;
     uint32_t ReadIndex = 0;

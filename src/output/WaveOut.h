@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 // The waveform output operations the worker relies on, with the records they use.
 // Implementations: TAlsaWaveOut (the sound card) and TTestWaveOut (tests decide when
@@ -83,6 +84,8 @@ public:
     // True from the moment the device can no longer play (it went away, or it keeps failing)
     // until the next Open; it finishes no more buffers meanwhile, so the worker asks.
     virtual bool Failed() const noexcept { return false; }
+    // Why the last Open failed, in the system's words; empty when it gave none.
+    virtual std::string OpenFailure() const { return {}; }
 
 protected:
     // For implementations: hand a played (or dropped) buffer back to its owner.

@@ -350,7 +350,7 @@ TEST_F(FrameCommands, EachEditButtonRunsItsCommandOnTheActiveDocument) {
              EXPECT_EQ(D.SelectionMode, SelTrack);
              EXPECT_FALSE(D.Modified);
          }},
-        // A cancelled options dialog still marks the document modified.
+        // A cancelled options dialog changes nothing, so nothing is left to save.
         {"options",
          Form.ToolButton19,
          nothing,
@@ -358,7 +358,7 @@ TEST_F(FrameCommands, EachEditButtonRunsItsCommandOnTheActiveDocument) {
          10,
          {},
          [](TEditForm& D) {
-             EXPECT_TRUE(D.Modified);
+             EXPECT_FALSE(D.Modified);
              EXPECT_EQ(D.TrackCount(), 8);
          }},
     };

@@ -11,6 +11,7 @@
 #include "document/UEditForm.h"
 #include "edit/UClip.h"
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -62,6 +63,8 @@ protected:
 };
 
 TEST_F(FrameDocuments, NewMakesAnEmptyActiveDocumentInItsOwnWindow) {
+    Form.resize(900, 700); // room for the window at its full size
+    QApplication::processEvents();
     Form.New1->trigger();
     ASSERT_EQ(Form.Documents.size(), 1u);
     TEditForm* document = Form.Documents[0];

@@ -4,6 +4,8 @@
 // drags delivered to the frame's window as the platform delivers them.
 #include "BoxWatcher.h"
 #include "FileDialogAnswers.h"
+#include "ModalDriver.h"
+#include "WaitUntil.h"
 #include "WavFixture.h"
 #include "app/AppTexts.h"
 #include "app/main.h"
@@ -11,14 +13,20 @@
 #include "audio/UOnsetu.h"
 #include "audio/WaveStreem.h"
 #include "document/UEditForm.h"
+#include <QAbstractItemView>
 #include <QAction>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QPointer>
+#include <QTest>
 #include <QUrl>
 #include <QWindow>
 #include <filesystem>
@@ -113,6 +121,39 @@ TEST_F(FrameFiles, AFileAlreadyOpenReusesItsSourceWhicheverWayItCame) {
     EXPECT_EQ(SourceOf(Form.Documents[2]), source);
     EXPECT_NE(SourceOf(Form.Documents[1]), source);
     EXPECT_EQ(Form.Documents[2]->FileName, shared);
+}
+
+// The open dialog's name box offers completions in a list of its own; choosing while the list
+// shows closes the list with the dialog instead of leaving it on screen.
+TEST_F(FrameFiles, TheCompletionListGoesWithTheOpenDialog) {
+    const std::string path = WriteWav("completed.wav");
+    WriteWav("complete too.wav");
+    QPointer<QWidget> list;
+    TModalDriver<QFileDialog> user([&](QFileDialog& Dialog) {
+        Dialog.setDirectory(QString::fromStdString(Dir.Path("")));
+        auto* nameBox = Dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(nameBox, nullptr);
+        ASSERT_NE(nameBox->completer(), nullptr);
+        list = nameBox->completer()->popup();
+        // Typed as a user does; the folder's names are read in the background.
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                nameBox->setFocus();
+                QTest::keyClicks(nameBox, QStringLiteral("c"));
+                const bool shown = list->isVisible();
+                if (!shown) nameBox->clear();
+                return shown;
+            },
+            std::chrono::seconds(10), [] { QApplication::processEvents(); }));
+        nameBox->setText(QStringLiteral("completed.wav"));
+        static_cast<QDialog&>(Dialog).accept(); // as the dialog's own button does
+    });
+    Form.Open1->trigger();
+    ASSERT_EQ(user.Ran, 1);
+    ASSERT_EQ(Form.Documents.size(), 1u);
+    EXPECT_EQ(Form.Documents[0]->FileName, path);
+    ASSERT_FALSE(list.isNull());
+    EXPECT_FALSE(list->isVisible());
 }
 
 TEST_F(FrameFiles, OpeningLaterWaitsForTheEventLoopAndForgetsAFrameThatWent) {

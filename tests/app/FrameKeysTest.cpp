@@ -11,6 +11,7 @@
 #include "app/UVer.h"
 #include "app/main.h"
 #include "audio/Grov.h"
+#include "audio/ViewGeometry.h"
 #include "document/UEditForm.h"
 #include "edit/EditTexts.h"
 #include "edit/UClip.h"
@@ -391,6 +392,34 @@ TEST_F(FrameKeys, TheCloseKeyStillClosesTheActiveDocumentWindow) {
     Press(Standard(QKeySequence::Close));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(Form.Documents, std::vector<TEditForm*>{first});
+}
+
+// Ctrl+A selects the whole document on every track; Ctrl++ and Ctrl+- zoom one preset around
+// the cursor, Ctrl+0 fits the document, as the Edit menu's items do.
+TEST_F(FrameKeys, SelectAllAndTheZoomKeys) {
+    TEditForm* document = NewDocumentWithSound();
+    Press(Standard(QKeySequence::SelectAll));
+    EXPECT_EQ(document->SelectionMode, SelAll);
+    EXPECT_EQ(document->SelStart, 0);
+    EXPECT_EQ(document->SelEnd, document->DocLength);
+    for (const auto& track : document->Tracks)
+        EXPECT_TRUE(track->Selected);
+
+    const struct {
+        QKeySequence Key;
+        Extended Scale;
+        const char* Shown; // in the scale box
+    } zooms[] = {{QKeySequence(Qt::CTRL | Qt::Key_Plus), 0.005L, "0.005"},
+                 {QKeySequence(Qt::CTRL | Qt::Key_Minus), 0.01L, "0.01"},
+                 {QKeySequence(Qt::CTRL | Qt::Key_Minus), 0.05L, "0.05"}};
+    for (const auto& zoom : zooms) {
+        SCOPED_TRACE(zoom.Shown);
+        Press(zoom.Key);
+        EXPECT_EQ(document->SecPerPixel, zoom.Scale);
+        EXPECT_EQ(Form.ComboBox1->currentText(), QString::fromLatin1(zoom.Shown));
+    }
+    Press(QKeySequence(Qt::CTRL | Qt::Key_0));
+    EXPECT_EQ(document->SecPerPixel, FitScale(document->DocLength, document->Image4->width()));
 }
 
 } // namespace

@@ -6,19 +6,24 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <memory>
 #include <string_view>
 
 namespace {
@@ -27,7 +32,10 @@ TEST(Frame, HasItsCaptionSizeAndAnMdiClientArea) {
     TForm1 form;
     form.show();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Sorvane"));
-    EXPECT_EQ(form.size(), QSize(715, 483));
+    // 715 pixels, or wider where its toolbar needs more to show every control.
+    EXPECT_EQ(form.height(), 483);
+    EXPECT_GE(form.width(), 715);
+    EXPECT_GE(form.width(), form.ToolBar1->sizeHint().width());
     ASSERT_NE(form.MdiArea, nullptr);
     EXPECT_EQ(form.centralWidget(), form.MdiArea);
     EXPECT_TRUE(form.MdiArea->subWindowList().isEmpty());
@@ -160,6 +168,29 @@ TEST(Frame, OpenDialogChoosesWaveFilesAndLivesWithTheFrame) {
     auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
     ASSERT_NE(types, nullptr);
     EXPECT_EQ(types->currentText(), QStringLiteral("WaveFile(*.wav)"));
+}
+
+// The toolkit's own texts come in Japanese: the standard buttons of the message boxes, the
+// file dialogs' buttons and the context menus of text fields.
+TEST(Frame, TheToolkitsOwnTextsAreJapanese) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("q"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QStringLiteral("はい(&Y)"));
+    EXPECT_EQ(box.button(QMessageBox::No)->text(), QStringLiteral("いいえ(&N)"));
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("キャンセル"));
+
+    TForm1 form;
+    auto* buttons = form.OpenDialog1->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    ASSERT_NE(buttons, nullptr);
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("キャンセル"));
+
+    QLineEdit field;
+    const std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+    QStringList items;
+    for (const QAction* item : menu->actions())
+        items << item->text();
+    EXPECT_TRUE(items.filter(QRegularExpression(QStringLiteral("^コピー\\(&C\\)"))).size() == 1)
+        << items.join('|').toStdString();
 }
 
 TEST(Frame, AboutShowsTheVersionBoxAndFreesIt) {

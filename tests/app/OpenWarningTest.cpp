@@ -38,6 +38,7 @@ TEST_F(OpenWarning, RefusedFilesShowTheirWarningAndLeaveTheSourceNew) {
         EXPECT_EQ(watcher.Shown[0].Text, QString::fromUtf8(c.Message));
         EXPECT_EQ(watcher.Shown[0].Icon, QMessageBox::Warning);
         EXPECT_EQ(watcher.Shown[0].Buttons, QMessageBox::Ok);
+        EXPECT_EQ(watcher.Shown[0].Informative, QString::fromStdString(path)) << "names the file";
         EXPECT_TRUE(source.FileName.empty());
         EXPECT_EQ(source.Length, 0);
     }

@@ -1,8 +1,10 @@
 // The frame's Play menu and play buttons: captions, tooltips and Tags in toolbar order, the
 // enabling that follows the active document, and each control reaching its document's
 // command with its mode. A test device plays; its buffers finish only when told.
+#include "BoxWatcher.h"
 #include "SoundDocument.h"
 #include "TestWaveOut.h"
+#include "WaitUntil.h"
 #include "WavFixture.h"
 #include "app/main.h"
 #include "audio/Grov.h"
@@ -10,8 +12,12 @@
 #include "document/UEditForm.h"
 #include "output/LowLVPCM.h"
 #include <QAction>
+#include <QApplication>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
+#include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -135,6 +141,89 @@ TEST_F(PlayCommands, EachControlRunsItsCommandAndTheEnablingFollowsPlaying) {
     EXPECT_EQ(document->PlayEnd, QuantizeSec(5));
     document->StopPlayback();
     expectEnabled(false);
+}
+
+// A play the output refuses (no buffers) reports its error and leaves the document idle: Play
+// offered again, Stop not, no timer running.
+TEST_F(PlayCommands, AFailedPlayLeavesTheDocumentIdle) {
+    TEditForm* document = NewDocumentWithSound();
+    document->OutBufferCount = 0;
+    for (QToolButton* button : {Form.ToolButton15, Form.ToolButton16, Form.ToolButton23}) {
+        SCOPED_TRACE(button->toolTip().toStdString());
+        TBoxWatcher boxes;
+        button->click();
+        ASSERT_EQ(boxes.Shown.size(), 1u);
+        EXPECT_EQ(boxes.Shown[0].Text, QStringLiteral("NumOfBuffers が範囲外です"));
+        EXPECT_FALSE(document->Playing);
+        EXPECT_FALSE(document->Timer1->isActive());
+        EXPECT_EQ(document->LowLVPCM1->lhWaveOut(), 0);
+        EXPECT_TRUE(Form.P1->isEnabled());
+        EXPECT_TRUE(Form.ToolButton15->isEnabled());
+        EXPECT_FALSE(Form.S2->isEnabled());
+        EXPECT_FALSE(Form.ToolButton17->isEnabled());
+    }
+}
+
+// Only another document becoming active, or closing, stops a document's sound: not the frame
+// losing the focus to another program, nor its being minimised.
+TEST_F(PlayCommands, LeavingOrMinimisingTheFrameKeepsPlaying) {
+    TEditForm* document = NewDocumentWithSound();
+    Form.activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return Form.isActiveWindow(); }, std::chrono::seconds(5),
+                          [] { QApplication::processEvents(); }));
+    Form.ToolButton15->click();
+    ASSERT_TRUE(document->Playing);
+    const Extended started = document->PlayStart;
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return other.isActiveWindow(); }, std::chrono::seconds(5),
+                          [] { QApplication::processEvents(); }));
+    EXPECT_TRUE(document->OutputRunning()) << "another program in front";
+    Form.showMinimized();
+    QApplication::processEvents();
+    EXPECT_TRUE(document->OutputRunning()) << "the frame minimised";
+    EXPECT_EQ(Form.ActiveDocument(), document);
+
+    // A second document becoming active does stop it, back where it started.
+    Form.showNormal();
+    Form.activateWindow();
+    QApplication::processEvents();
+    Form.NewDocument();
+    EXPECT_FALSE(document->Playing);
+    EXPECT_EQ(document->LowLVPCM1->lhWaveOut(), 0);
+    EXPECT_EQ(document->Position.Get(), started);
+}
+
+// A paused document looks paused: the status bar says so and the play button stays down,
+// its tooltip saying that it resumes; playing or stopped, neither.
+TEST_F(PlayCommands, APausedDocumentLooksPaused) {
+    TEditForm* document = NewDocumentWithSound();
+    const auto pausedShown = [document] {
+        for (const QLabel* label : document->StatusBar1->findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("一時停止中")) return label->isVisibleTo(document);
+        return false;
+    };
+    const struct {
+        const char* What;
+        QAction* Action;
+        bool Paused;
+    } steps[] = {{"playing", Form.P1, false},
+                 {"paused", Form.S2, true},
+                 {"resumed", Form.P1, false},
+                 {"paused again", Form.S2, true}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.What);
+        step.Action->trigger();
+        EXPECT_EQ(pausedShown(), step.Paused);
+        EXPECT_EQ(Form.ToolButton15->isChecked(), step.Paused);
+        EXPECT_EQ(Form.ToolButton15->toolTip(),
+                  step.Paused ? QStringLiteral("再生 (一時停止中)") : QStringLiteral("再生"));
+    }
+    document->StopPlayback();
+    EXPECT_FALSE(pausedShown());
+    EXPECT_FALSE(Form.ToolButton15->isChecked());
 }
 
 } // namespace

@@ -95,7 +95,7 @@ TEST_F(DrawTest, SilenceAndEmptyClips) {
     EXPECT_EQ(Canvas.Calls, (std::vector<std::string>{"brush face", "fill 0,0,40,70"}));
 
     // A source clip of no length (refused file) draws nothing at all.
-    SetOpenWarningHandler([](const std::string&) {});
+    SetOpenWarningHandler([](const std::string&, const std::string&) {});
     TOnsetu empty;
     empty.SetSource(FindOrOpenSource(Dir.Write("bad.wav", Bytes{1, 2, 3})));
     SetOpenWarningHandler(nullptr);

@@ -9,7 +9,8 @@ namespace {
 class ClipTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetOpenWarningHandler([this](const std::string& m) { Warnings.push_back(m); });
+        SetOpenWarningHandler(
+            [this](const std::string& m, const std::string&) { Warnings.push_back(m); });
     }
     void TearDown() override { SetOpenWarningHandler(nullptr); }
     // A source of Seconds seconds at 11025 Hz 8-bit mono, in the registry.

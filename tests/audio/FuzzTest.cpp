@@ -49,7 +49,7 @@ TEST(Fuzz, DamagedFilesOpenAndReadSafely) {
     std::mt19937 rng(Seed());
     TempDir dir;
     TClipUnitScope unit;
-    SetOpenWarningHandler([](const std::string&) {});
+    SetOpenWarningHandler([](const std::string&, const std::string&) {});
     const std::vector<Bytes> seeds = {
         Canonical(2, 44100, 16, Pattern(2, 16, 300)),
         Canonical(1, 4000, 8, Pattern(1, 8, 301)),
@@ -90,7 +90,7 @@ TEST(Fuzz, ArbitraryRecordsEitherLoadOrRaiseAConversionError) {
     std::mt19937 rng(Seed() + 1);
     TempDir dir;
     TClipUnitScope unit;
-    SetOpenWarningHandler([](const std::string&) {});
+    SetOpenWarningHandler([](const std::string&, const std::string&) {});
     const std::string wav = dir.Write("a.wav", Canonical(1, 11025, 8, Bytes(11025, 128)));
     const std::string bad = dir.Write("b.wav", Bytes{'x'});
     const std::vector<std::string> atoms = {"Nil",

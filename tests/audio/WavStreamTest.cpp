@@ -16,7 +16,8 @@ namespace {
 class WavStreamTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetOpenWarningHandler([this](const std::string& m) { Warnings.push_back(m); });
+        SetOpenWarningHandler(
+            [this](const std::string& m, const std::string&) { Warnings.push_back(m); });
     }
     void TearDown() override { SetOpenWarningHandler(nullptr); }
 

@@ -17,7 +17,8 @@ struct TShownBox {
     QMessageBox::Icon Icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons Buttons;
     bool OnGuiThread = false;
-    QString Detail; // the box's detail text
+    QString Detail;      // the box's detail text
+    QString Informative; // the box's informative text
 };
 
 class TBoxWatcher {
@@ -36,7 +37,8 @@ public:
 private:
     void Close(QMessageBox& Box) {
         Shown.push_back({Box.windowTitle(), Box.text(), Box.icon(), Box.standardButtons(),
-                         Box.thread() == QApplication::instance()->thread(), Box.detailedText()});
+                         Box.thread() == QApplication::instance()->thread(), Box.detailedText(),
+                         Box.informativeText()});
         QMessageBox::StandardButton answer = QMessageBox::Ok;
         if (!Answers.empty()) {
             answer = Answers.front();

@@ -7,6 +7,7 @@
 #include "output/LowLVPCM.h"
 #include <QAction>
 #include <QApplication>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -207,18 +208,57 @@ TEST_F(EditCommands, PastesGiveTheKthSelectedTrackTheKthEntryAndTheRestSilence) 
     }
 }
 
-TEST_F(EditCommands, PasteWithAnEmptyClipboardOnlyMarksTheDocument) {
+TEST_F(EditCommands, PasteWithAnEmptyClipboardChangesNothing) {
     TEditForm& doc = DocumentWith(Source("a.wav", 10), 1);
     Select(doc, {0});
     SetRange(doc, SelTrack, 1, 2);
     const auto lines = doc.History.Lines;
     for (void (TEditForm::*paste)() : {&TEditForm::PasteOverwrite, &TEditForm::PasteInsert}) {
-        doc.Modified = false;
         (doc.*paste)();
-        EXPECT_TRUE(doc.Modified);
+        EXPECT_FALSE(doc.Modified);
         EXPECT_EQ(doc.History.Lines, lines); // not even truncated
         EXPECT_EQ(Layout(*doc.Tracks[0]), TLayout{"a.wav@0+10000"});
     }
+}
+
+// Modified says whether the document differs from what was last opened or saved, wherever
+// undo and redo lead, so closing asks only when there is something to lose.
+TEST_F(EditCommands, ModifiedFollowsTheHistoryAgainstTheLastSaveOrOpen) {
+    TEditForm& doc = NewDocument();
+    doc.SetSource(Source("a.wav", 10));
+    Select(doc, {0});
+    const auto deleteRange = [](Extended Start, Extended End) {
+        return [Start, End](TEditForm& D) {
+            SetRange(D, SelTrack, Start, End);
+            D.DeleteSelection();
+        };
+    };
+    const std::string saved = Dir.Path("saved.wav");
+    const struct {
+        const char* Step;
+        std::function<void(TEditForm&)> Run;
+        bool Modified;
+    } steps[] = {
+        {"opened", [](TEditForm&) {}, false},
+        {"delete", deleteRange(1, 2), true},
+        {"undo to what was opened", [](TEditForm& D) { D.UndoGroup(); }, false},
+        {"redo", [](TEditForm& D) { D.RedoGroup(); }, true},
+        {"save", [&](TEditForm& D) { ASSERT_TRUE(D.SaveToFile(saved)); }, false},
+        {"undo past the save", [](TEditForm& D) { D.UndoGroup(); }, true},
+        {"redo to what was saved", [](TEditForm& D) { D.RedoGroup(); }, false},
+        {"paste of an empty clipboard", [](TEditForm& D) { D.PasteInsert(); }, false},
+        {"undo", [](TEditForm& D) { D.UndoGroup(); }, true},
+        // The same place in the history with other lines: what was saved is out of reach.
+        {"another delete instead", deleteRange(3, 4), true},
+        {"undo of that", [](TEditForm& D) { D.UndoGroup(); }, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Step);
+        step.Run(doc);
+        EXPECT_EQ(doc.Modified, step.Modified);
+    }
+    doc.UndoGroup(); // back where it was opened, but that is not what was saved last
+    EXPECT_TRUE(doc.Modified);
 }
 
 TEST_F(EditCommands, CopyOrdersTheRangeAndRecordsNothing) {
@@ -395,7 +435,7 @@ TEST_F(EditCommands, RampOfADragThatDidNotMoveRecordsNothing) {
     doc.ApplyBalance();
     EXPECT_TRUE(doc.History.Lines.empty());
     EXPECT_EQ(Layout(*doc.Tracks[0]), TLayout{"a.wav@0+10000"});
-    EXPECT_TRUE(doc.Modified);
+    EXPECT_FALSE(doc.Modified) << "nothing changed";
 }
 
 TEST_F(EditCommands, SplitHappensOnlyInTrackSelectionMode) {
@@ -406,7 +446,7 @@ TEST_F(EditCommands, SplitHappensOnlyInTrackSelectionMode) {
         doc.CurrentTrack = 1;
         SetRange(doc, mode, 3, 6);
         doc.N1Click();
-        EXPECT_TRUE(doc.Modified);
+        EXPECT_EQ(doc.Modified, mode == SelTrack) << "only a split changes the document";
         EXPECT_EQ(Layout(*doc.Tracks[0]), TLayout{"a.wav@0+10000"});
         if (mode == SelTrack) {
             EXPECT_EQ(Layout(*doc.Tracks[1]), (TLayout{"a.wav@0+3000", "a.wav@3000+7000"}));

@@ -158,14 +158,14 @@ TEST_F(EditForm, YesSavesAndAFailedSaveKeepsTheWindow) {
     auto doc = NewDocument();
     doc->Modified = true;
     {
-        // A new document has no name: the save fails, the dialog is offered and cancelled.
+        // A new document has no name to save under: Yes goes straight to the save dialog,
+        // and cancelling it keeps the window.
         TBoxWatcher watcher;
         watcher.Answers.push_back(QMessageBox::Yes);
         TFileDialogAnswers dialogs;
         EXPECT_FALSE(doc->FormCloseQuery());
         EXPECT_EQ(dialogs.Shown, 1);
-        ASSERT_EQ(watcher.Shown.size(), 2u);
-        EXPECT_TRUE(watcher.Shown[1].Text.startsWith("の保存に失敗しました。"));
+        EXPECT_EQ(watcher.Shown.size(), 1u) << "the question alone, no failure first";
         EXPECT_TRUE(doc->Modified);
     }
     {
@@ -180,6 +180,39 @@ TEST_F(EditForm, YesSavesAndAFailedSaveKeepsTheWindow) {
         EXPECT_EQ(doc->windowTitle(), "saved.wav");
         EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(Dir.Path("saved.wav"))));
     }
+}
+
+// A document opened on a file cannot be saved over its own source: Yes offers the save dialog
+// at once, and the source stays as it was.
+TEST_F(EditForm, YesOnAnOpenedFileGoesStraightToTheSaveDialog) {
+    const std::string path = WriteWav("opened.wav", 1, 11025, 8, 11025);
+    const std::vector<uint8_t> original = testwav::ReadFile(path);
+    auto doc = NewDocument();
+    doc->SetSource(FindOrOpenSource(path));
+    doc->Modified = true;
+    TBoxWatcher watcher;
+    watcher.Answers.push_back(QMessageBox::Yes);
+    TFileDialogAnswers dialogs;
+    dialogs.Answers.push_back(QString::fromStdString(Dir.Path("mix.wav")));
+    EXPECT_TRUE(doc->FormCloseQuery());
+    ASSERT_EQ(watcher.Shown.size(), 1u) << "no failure box before the dialog";
+    EXPECT_EQ(watcher.Shown[0].Text, QString::fromStdString(path) + "を保存しますか？");
+    EXPECT_EQ(dialogs.Shown, 1);
+    EXPECT_FALSE(doc->Modified);
+    EXPECT_EQ(doc->windowTitle(), "mix.wav");
+    EXPECT_EQ(testwav::ReadFile(path), original);
+}
+
+// A failed save names the document even when it has no file: never a message that begins
+// with its second half.
+TEST_F(EditForm, ASaveFailureOfANewDocumentNamesIt) {
+    auto doc = NewDocument();
+    TBoxWatcher watcher;
+    TFileDialogAnswers dialogs; // the dialog offered after the failure is cancelled
+    EXPECT_FALSE(doc->SaveToFile(""));
+    ASSERT_EQ(watcher.Shown.size(), 1u);
+    EXPECT_TRUE(watcher.Shown[0].Text.startsWith("NoNameの保存に失敗しました。"))
+        << watcher.Shown[0].Text.toStdString();
 }
 
 TEST_F(EditForm, DestructionNotifiesLastWithTheTracksGone) {
@@ -279,7 +312,12 @@ TEST_F(EditForm, MenusCarryTheirCaptionsInOrder) {
     EXPECT_EQ(doc->MainMenu1->title(), "編集(&E)");
     EXPECT_EQ(edit, QStringList({"元に戻す(&U)", "やり直し(&R)", "-", "コピー(&C)", "張り付け(&P)",
                                  "切り取り(&K)", "削除(&D)", "クリア(&U)", "選択(&S)...",
-                                 "分割(&T)", "-", "オプション(&O)..."}));
+                                 "すべて選択(&A)", "分割(&T)", "-", "表示(&V)", "-",
+                                 "オプション(&O)..."}));
+    QStringList view;
+    for (QAction* a : doc->View1->actions())
+        view << a->text();
+    EXPECT_EQ(view, QStringList({"拡大(&I)", "縮小(&O)", "全体を表示(&F)", "選択範囲を表示(&S)"}));
     EXPECT_EQ(popup,
               QStringList({"コピー(&C)", "貼り付け(&P)", "切り取り(&C)", "削除(&D)", "クリア(&U)",
                            "選択(&S)...", "分割(&T)", "-", "オプション(&O)..."}));

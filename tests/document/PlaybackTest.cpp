@@ -7,8 +7,10 @@
 #include "WavFixture.h"
 #include "audio/Grov.h"
 #include "audio/UOnsetu.h"
+#include "document/NumberFormat.h"
 #include "document/UEditForm.h"
 #include "output/LowLVPCM.h"
+#include <QLabel>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
@@ -313,12 +315,38 @@ TEST_F(Playback, ARefusedBufferCountStopsTheCommandWithTheComponentsError) {
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "NumOfBuffers が範囲外です");
     }
-    EXPECT_TRUE(Doc->Playing);
+    // Idle again: Play offered, Stop not.
+    EXPECT_FALSE(Doc->Playing);
+    EXPECT_TRUE(States().CanPlay);
+    EXPECT_FALSE(States().CanStop);
     EXPECT_FALSE(DeviceOpen());
     EXPECT_FALSE(Doc->Timer1->isActive());
     EXPECT_TRUE(Device->Calls().empty());
+}
+
+// The status bar's play time is the play line's, what is heard, not the end of the sound
+// handed to the output: on 8-bit 22,050 Hz sound sixteen buffers of 2048 bytes run 1.49 s
+// ahead. Paused, it stays where the line stopped; stopped, it is the cursor again.
+TEST_F(Playback, TheStatusBarShowsThePlayLinesTime) {
+    Lay(0, 1, 22050, 8, 22050 * 10);
+    Doc->PlayCommand(0);
+    ASSERT_GT(Doc->Position.Get(), 1.4L) << "the queue is ahead";
+    Doc->Timer1Timer();
+    EXPECT_EQ(Doc->StatusPanels[4]->text(), FormatFixed(Doc->PlayLineTime, 8, 3));
+    EXPECT_LT(Doc->PlayLineTime, 0.01L);
+    Device->Complete(4);
+    ASSERT_TRUE(WaitUntil([this] { return Device->QueuedCount() == 16; }));
+    Doc->Timer1Timer();
+    const QString heard = FormatFixed(Doc->PlayLineTime, 8, 3);
+    EXPECT_EQ(Doc->StatusPanels[4]->text(), heard);
+    EXPECT_NE(heard, FormatFixed(Doc->Position.Get(), 8, 3));
+
+    Doc->StopCommand(); // paused
+    Doc->UpdateStatusBar();
+    EXPECT_EQ(Doc->StatusPanels[4]->text(), heard);
     Doc->StopPlayback();
-    EXPECT_FALSE(Doc->Playing);
+    Doc->UpdateStatusBar();
+    EXPECT_EQ(Doc->StatusPanels[4]->text(), FormatFixed(0, 8, 3));
 }
 
 } // namespace

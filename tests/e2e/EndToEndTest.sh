@@ -4,7 +4,10 @@
 # File > Open, selects 1 s to 2 s on the first lane, cuts, clicks at 3 s and pastes with
 # insert, draws a volume ramp and undoes it (the lane's pixels show both), saves through the
 # save dialog and quits. sox then checks the saved file against the same edit made from the
-# source, and the source's bytes are checked unchanged.
+# source, and the source's bytes are checked unchanged. Along the way: the toolkit's own
+# dialogs speak Japanese, Ctrl+wheel zooms the view and back, and (with the file given on the
+# command line) closing the edited document answers Yes to the close question, which goes
+# straight to the save dialog since the document's own file is its source.
 # Usage: EndToEndTest.sh <path of the sorvane executable> [menus|argument|shortcuts|mix]
 #   menus      every command through the menus (the default)
 #   argument   the file named on the command line instead of File > Open
@@ -197,10 +200,11 @@ if [[ $mode != argument && $mode != mix ]]; then
         open_menu f
         key o
     fi
-    wait_for "the open dialog" window_named '^Open$|開く'
+    # The toolkit's dialog, titled in Japanese by its translation.
+    wait_for "the open dialog" window_named '^開く$'
     xdotool type --delay 20 "$src"
     key Return
-    wait_for "the open dialog to close" no_window_named '^Open$|開く'
+    wait_for "the open dialog to close" no_window_named '^開く$'
 fi
 wait_for "the document's view" bash -c "import -window $frame '$work/open.png' && python3 '$here/locate_view.py' '$work/open.png'"
 read -r ox oy < <(python3 "$here/locate_view.py" "$work/open.png")
@@ -209,9 +213,7 @@ x_at() { echo $((ox + $1)); }
 view="500x70+$ox+$lane" # the first lane, 0 s to 5 s
 # The closed dialog left the focus nowhere; the frame takes it back before the mouse works in it.
 xdotool windowactivate --sync "$frame" 2>/dev/null || xdotool windowfocus --sync "$frame"
-# The name box's completion list may outlive the dialog and hold the pointer until the next
-# click, which it takes; a click on the empty workspace right of the document gives it that.
-point 900 400 click 1
+# The name box's completion list goes with the dialog.
 wait_for "the frame alone" frame_alone
 
 if [[ $mode == mix ]]; then
@@ -276,22 +278,42 @@ if [[ $mode == shortcuts ]]; then frame_key ctrl+z; else
 fi
 wait_for "undo to bring the lane back" same_as "$work/before.png" "$area"
 
+# Ctrl+wheel over the lane zooms in around the pointer, and back out to the same picture.
+move_to "$(x_at 200)" $((lane + 10))
+shot "$work/unzoomed.png"
+xdotool keydown ctrl click 4 keyup ctrl
+wait_for "the zoom in" changed_since "$work/unzoomed.png" "$view"
+xdotool keydown ctrl click 5 keyup ctrl
+wait_for "the zoom back out" same_as "$work/unzoomed.png" "$view"
+rest
+
 fi
 
-# File > Save as, a new name typed into the dialog.
 saved=$work/saved.wav
-if [[ $mode == shortcuts ]]; then frame_key ctrl+shift+s; else
-    open_menu f
-    key s
+shown_windows() { xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l; }
+if [[ $mode == argument ]]; then
+    # Closing asks whether to save; Yes cannot write over the source, so the save dialog
+    # comes at once, with no failure before it.
+    frame_key ctrl+w
+    wait_for "the close question" bash -c "[[ \$(xdotool search --onlyvisible --pid $app_pid | wc -l) -eq 2 ]]"
+    key y
+    wait_for "the save dialog" window_named '^名前を付けて保存$'
+    [[ $(shown_windows) -eq 2 ]] || fail "a box came with the save dialog"
+else
+    # File > Save as, a new name typed into the dialog.
+    if [[ $mode == shortcuts ]]; then frame_key ctrl+shift+s; else
+        open_menu f
+        key s
+    fi
+    wait_for "the save dialog" window_named '^名前を付けて保存$'
 fi
-wait_for "the save dialog" window_named 'Save|保存'
 xdotool type --delay 20 "$saved"
 key Return
-wait_for "the save dialog to close" no_window_named 'Save|保存'
+wait_for "the save dialog to close" no_window_named '名前を付けて保存'
 wait_for "the saved file" test -s "$saved"
 
-# Close the document, then the frame.
-frame_key ctrl+w
+# Close the document (saved, it asks nothing), then the frame.
+[[ $mode == argument ]] || frame_key ctrl+w
 wait_for "the document to close" bash -c "import -window $frame '$work/closed.png' && ! python3 '$here/locate_view.py' '$work/closed.png'"
 if [[ $mode == shortcuts ]]; then frame_key ctrl+q; else
     open_menu f

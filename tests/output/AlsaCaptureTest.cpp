@@ -62,7 +62,9 @@ TEST_P(AlsaCaptureTest, BytesPlayedAreTheBlocksInOrderThenTheNaturalEnd) {
         pcm.SetNumOfBuffers(c.Buffers);
         pcm.SetOnWorkerError([&](const std::string& M) { errors.push_back(M); });
         bool refused = false;
-        pcm.OnDeviceUnavailable = [&](const std::string&, const std::string&) { refused = true; };
+        pcm.OnDeviceUnavailable = [&](const std::string&, const std::string&, const std::string&) {
+            refused = true;
+        };
         log.Attach(pcm, MakeBlocks(c.Blocks, c.BufferSize, c.LastSize));
         pcm.Play();
         ASSERT_FALSE(refused);
@@ -184,10 +186,13 @@ TEST(AlsaOpen, RefusedOpenNamesTheCallThePcmAndTheReason) {
         pcm.SetDeviceID(c.DeviceID);
         pcm.SetnChannels(c.Channels);
         pcm.SetwBitsPerSample(c.Bits);
-        pcm.OnDeviceUnavailable = [&](const std::string& Text, const std::string& Caption) {
+        std::string reason;
+        pcm.OnDeviceUnavailable = [&](const std::string& Text, const std::string& Caption,
+                                      const std::string& Reason) {
             ++boxes;
             EXPECT_EQ(Text, "Wave デバイスを使用できません");
             EXPECT_EQ(Caption, "Error");
+            reason = Reason;
         };
         log.Attach(pcm, MakeBlocks(2, 4096));
         testing::internal::CaptureStderr();
@@ -203,9 +208,10 @@ TEST(AlsaOpen, RefusedOpenNamesTheCallThePcmAndTheReason) {
         EXPECT_EQ(failures[0].Call, c.Expected.Call);
         EXPECT_EQ(failures[0].Pcm, c.Expected.Pcm);
         EXPECT_EQ(failures[0].Reason, c.Expected.Reason);
-        const std::string line = "sorvane: ALSA " + c.Expected.Call + " on \"" + c.Expected.Pcm +
-                                 "\": " + c.Expected.Reason + "\n";
-        EXPECT_NE(written.find(line), std::string::npos) << written;
+        const std::string text =
+            "ALSA " + c.Expected.Call + " on \"" + c.Expected.Pcm + "\": " + c.Expected.Reason;
+        EXPECT_NE(written.find("sorvane: " + text + "\n"), std::string::npos) << written;
+        EXPECT_EQ(reason, text) << "the box's reason";
     }
 }
 

@@ -31,7 +31,8 @@ TEST_F(Failures, RefusedOpenNotifiesOnTheCallersThreadAndStaysStopped) {
     Device->SetOpenResult(WAVERR_BADFORMAT);
     std::vector<std::pair<std::string, std::string>> boxes;
     std::vector<std::thread::id> threads;
-    Pcm->OnDeviceUnavailable = [&](const std::string& Text, const std::string& Caption) {
+    Pcm->OnDeviceUnavailable = [&](const std::string& Text, const std::string& Caption,
+                                   const std::string&) {
         boxes.emplace_back(Text, Caption);
         threads.push_back(std::this_thread::get_id());
         EXPECT_EQ(Pcm->lhWaveOut(), 0);

@@ -20,7 +20,8 @@ protected:
 
     TOutputUserHooks Recording(const std::string& Who) {
         TOutputUserHooks hooks;
-        hooks.DeviceUnavailable = [this, Who](const std::string& Text, const std::string& Caption) {
+        hooks.DeviceUnavailable = [this, Who](const std::string& Text, const std::string& Caption,
+                                              const std::string&) {
             Add(Who + " box: " + Text + " / " + Caption);
         };
         hooks.WorkerError = [this, Who](const std::string& Message) {

@@ -1,12 +1,15 @@
 // A document played through the real ALSA library, whose "default" PCM this program's own
 // configuration routes into a file: the bytes the sound card would have received are the
 // document's mix, as saving writes it.
+#include "BoxWatcher.h"
 #include "PlayToEnd.h"
 #include "PlaybackTestSupport.h"
 #include "SettingsScope.h"
 #include "WavFixture.h"
 #include "audio/UWavFmt.h"
+#include "document/OutputNotifications.h"
 #include "document/UEditForm.h"
+#include "output/AlsaWaveOut.h"
 #include "output/LowLVPCM.h"
 #include <QApplication>
 #include <chrono>
@@ -42,9 +45,8 @@ TEST(AlsaPlayback, TheSoundCardReceivesTheDocumentsMixByteForByte) {
         TEditForm doc; // the program's own output: ALSA, "default"
         doc.LowLVPCM1->SetOnWorkerError([&](const std::string& M) { failures.push_back(M); });
         bool refused = false;
-        doc.LowLVPCM1->OnDeviceUnavailable = [&](const std::string&, const std::string&) {
-            refused = true;
-        };
+        doc.LowLVPCM1->OnDeviceUnavailable = [&](const std::string&, const std::string&,
+                                                 const std::string&) { refused = true; };
         // Two tracks of 44,100 Hz 16-bit stereo that overlap and end apart, so the mix sums.
         const auto lay = [&](int Track, uint32_t Frames, uint32_t Seed) {
             const std::string path =
@@ -71,6 +73,35 @@ TEST(AlsaPlayback, TheSoundCardReceivesTheDocumentsMixByteForByte) {
         EXPECT_TRUE(captured == mix) << "the played bytes differ from the mix";
     }
     EXPECT_TRUE(failures.empty());
+}
+
+// A sound card that cannot be opened: the box says so in its fixed words and shows ALSA's
+// reason as its detail; the document is idle again at the timer's next tick.
+TEST(AlsaPlayback, TheDeviceFailureBoxShowsAlsasReason) {
+    testwav::TempDir dir;
+    const TSettingsScope settings(dir);
+    InstallOutputNotifications(); // before the document, whose output takes them when made
+    {
+        TEditForm doc;
+        const std::string path =
+            dir.Write("s.wav", testwav::Canonical(1, 22050, 8, testwav::Pattern(1, 8, 22050)));
+        doc.SetSource(FindOrOpenSource(path));
+        doc.LowLVPCM1->SetDeviceID(7); // a card this configuration does not have
+        TBoxWatcher boxes;
+        testing::internal::CaptureStderr();
+        doc.PlayCommand(0);
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(boxes.Shown.size(), 1u);
+        EXPECT_EQ(boxes.Shown[0].Text, QStringLiteral("Wave デバイスを使用できません"));
+        const std::string detail = boxes.Shown[0].Detail.toStdString();
+        EXPECT_EQ(detail.rfind("ALSA snd_pcm_open on \"" + TAlsaWaveOut::PcmNameFor(7) + "\": ", 0),
+                  0u)
+            << detail;
+        EXPECT_GT(detail.size(), 30u) << "the reason itself follows";
+        PlayToEnd(doc, std::chrono::seconds(5));
+        EXPECT_FALSE(doc.Playing);
+    }
+    RemoveOutputNotifications();
 }
 
 } // namespace

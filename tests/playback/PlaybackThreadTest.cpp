@@ -74,6 +74,45 @@ TEST(PlaybackThreads, TheGuiDrawsAndReadsTheCursorWhileTheWorkerMixes) {
     EXPECT_TRUE(played == expected) << "what played differs from the mix";
 }
 
+// Playing the selected tracks, the worker reads each track's selection while header clicks on
+// the GUI thread change it.
+TEST(PlaybackThreads, HeaderClicksWhileTheSelectedTracksPlay) {
+    testwav::TempDir dir;
+    const TSettingsScope settings(dir);
+    auto owned = std::make_unique<TTestWaveOut>(TTestWaveOut::TPacing::RealTime);
+    TTestWaveOut& device = *owned;
+    TEditForm doc(nullptr, std::move(owned));
+    doc.resize(500, 400);
+    for (int track = 0; track < 4; ++track) {
+        const std::string path = dir.Write(
+            "t" + std::to_string(track) + ".wav",
+            testwav::Canonical(
+                1, 22050, 8, testwav::Pattern(1, 8, 22050 / 2, static_cast<uint32_t>(track + 1))));
+        doc.Tracks[static_cast<size_t>(track)]->LaySource(FindOrOpenSource(path));
+    }
+    doc.OutputFormat.Assign(MakeWavFmt(1, 22050, 8));
+    doc.OutBufferSize = 512;
+    doc.OutBufferCount = 4;
+    doc.UpdateLength();
+    const int32_t lane = doc.Tracks[0]->LaneHeight;
+    doc.Image2MouseDown(Qt::LeftButton, {}, 5, 5); // track 0 by its header
+
+    int rounds = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (rounds < 50 && std::chrono::steady_clock::now() < deadline) {
+        doc.PlaySelectionCommand(0);
+        while (doc.LowLVPCM1->lhWaveOut() != 0) {
+            // Tracks 2 and 3 in and out of the selection, by their headers.
+            doc.Image2MouseDown(Qt::LeftButton, {}, 5, lane * (2 + rounds % 2) + 5);
+            ++rounds;
+            QApplication::processEvents();
+        }
+    }
+    EXPECT_GT(rounds, 0);
+    EXPECT_FALSE(device.Played().empty());
+    EXPECT_TRUE(doc.Tracks[0]->Selected);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {

@@ -265,9 +265,8 @@ TEST(SoundServerPlayback, TheSinkPlaysTheDocumentsMixWholeWithoutAGap) {
         TEditForm doc(nullptr, std::move(device));
         doc.LowLVPCM1->SetOnWorkerError([&](const std::string& M) { failures.push_back(M); });
         bool refused = false;
-        doc.LowLVPCM1->OnDeviceUnavailable = [&](const std::string&, const std::string&) {
-            refused = true;
-        };
+        doc.LowLVPCM1->OnDeviceUnavailable = [&](const std::string&, const std::string&,
+                                                 const std::string&) { refused = true; };
         // Tones for 4 s and, on the other track, a sweep either way for 3 s: the mix sums.
         const auto lay = [&](int Track, const testwav::Bytes& Samples) {
             const std::string path = dir.Write("t" + std::to_string(Track) + ".wav",
@@ -424,9 +423,8 @@ TEST(SoundServerPlayback, AServerThatGoesAwayStopsPlaybackOnceAndPlaysAgainWhenB
             return failures.size();
         };
         bool refused = false;
-        doc.LowLVPCM1->OnDeviceUnavailable = [&](const std::string&, const std::string&) {
-            refused = true;
-        };
+        doc.LowLVPCM1->OnDeviceUnavailable = [&](const std::string&, const std::string&,
+                                                 const std::string&) { refused = true; };
         const std::string path =
             dir.Write("long.wav",
                       testwav::Canonical(Channels, Rate, 16,
