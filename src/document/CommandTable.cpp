@@ -35,6 +35,7 @@ const QKeySequence PasteInsertKey(Qt::CTRL | Qt::Key_V);
 const QKeySequence PasteOverwriteKey(Qt::CTRL | Qt::SHIFT | Qt::Key_V);
 const QKeySequence SaveAsKey(Qt::CTRL | Qt::SHIFT | Qt::Key_S);
 const QKeySequence QuitKey(Qt::CTRL | Qt::Key_Q);
+const QKeySequence SaveProjectKey(Qt::CTRL | Qt::Key_S);
 
 std::vector<TCommandRow> MakeRows() {
     return {
@@ -66,6 +67,29 @@ std::vector<TCommandRow> MakeRows() {
          .Image = SaveAsImage,
          .Keys = {QKeySequence::SaveAs, SaveAsKey},
          .Run = &D::SaveAs,
+         .Enabled = &S::CanSaveAs,
+         .Refresh = true},
+        {.Command = TCommand::OpenProject,
+         .FrameItem = &F::OpenProject1,
+         .FrameCaption = OpenProjectCaption,
+         .RunOnFrame = &F::OpenProject1Click,
+         .Enabled = &S::CanOpen,
+         .Refresh = true},
+        {.Command = TCommand::RecentFiles,
+         .FrameItem = &F::Recent1,
+         .FrameCaption = RecentFilesCaption,
+         .Enabled = &S::CanOpen},
+        {.Command = TCommand::SaveProject,
+         .FrameItem = &F::SaveProject1,
+         .FrameCaption = SaveProjectCaption,
+         .Keys = {QKeySequence::Save, SaveProjectKey},
+         .Run = &D::SaveProjectCommand,
+         .Enabled = &S::CanSaveAs,
+         .Refresh = true},
+        {.Command = TCommand::SaveProjectAs,
+         .FrameItem = &F::SaveProjectAs1,
+         .FrameCaption = SaveProjectAsCaption,
+         .Run = &D::SaveProjectAs,
          .Enabled = &S::CanSaveAs,
          .Refresh = true},
         {.Command = TCommand::Exit,
@@ -297,8 +321,11 @@ constexpr std::array EditMenu = {TCommand::Undo,
 constexpr std::array PopupMenu = {
     TCommand::Copy,        TCommand::Paste, TCommand::Cut, TCommand::Delete, TCommand::Clear,
     TCommand::SelectRange, TCommand::Split, Line,          TCommand::Options};
-constexpr std::array FileMenu = {TCommand::New, TCommand::Open, TCommand::SaveAs, Line,
-                                 TCommand::Exit};
+constexpr std::array FileMenu = {TCommand::New,         TCommand::Open,
+                                 TCommand::OpenProject, TCommand::RecentFiles,
+                                 Line,                  TCommand::SaveAs,
+                                 TCommand::SaveProject, TCommand::SaveProjectAs,
+                                 Line,                  TCommand::Exit};
 constexpr std::array PlayMenu = {TCommand::Play, TCommand::PlaySelection, TCommand::Stop};
 constexpr std::array HelpMenu = {TCommand::About};
 // The intro buttons are not in the order of their modes.

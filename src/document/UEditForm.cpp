@@ -6,6 +6,7 @@
 #include "document/DocumentTexts.h"
 #include "document/ErrorBarrier.h"
 #include "document/MessageBoxes.h"
+#include "document/RecoveryJournal.h"
 #include "document/SettingsFile.h"
 #include "output/LowLVPCM.h"
 #include <QApplication>
@@ -241,13 +242,15 @@ bool TEditForm::UsesFile(const std::string& Name) const {
 bool TEditForm::FormCloseQuery() {
     StopPlayback();
     if (!Modified) return true;
-    const QString name = FileName.empty() ? NoNameCaption : QString::fromStdString(FileName);
+    // A document kept as a project is asked about its project, which Yes keeps.
+    const std::string& asked = ProjectFileName.empty() ? FileName : ProjectFileName;
+    const QString name = asked.empty() ? NoNameCaption : QString::fromStdString(asked);
     QMessageBox box(QMessageBox::Question, QApplication::applicationName(), name + SaveQuestion,
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
     switch (box.exec()) {
     case QMessageBox::Yes:
         // A save that did not happen keeps the window: closing would lose the work.
-        return SaveToFile(FileName);
+        return ProjectFileName.empty() ? SaveToFile(FileName) : SaveProjectTo(ProjectFileName);
     case QMessageBox::No:
         return true;
     default:
@@ -272,6 +275,8 @@ void TEditForm::FormDestroy() noexcept {
         // the worker never meets a component half torn down, nor tracks that are gone.
         LowLVPCM1->Stop();
         LowLVPCM1.reset();
+        Journal.reset(); // a clean close: nothing to recover
+
         for (auto& track : Tracks)
             track.reset();
         Tracks.clear();
