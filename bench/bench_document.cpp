@@ -341,8 +341,8 @@ BENCHMARK(ReadSettings)
 // insertions recorded, so that its history is as long as a document built by edits.
 struct TClipDocument {
     TClipDocument(int32_t Tracks, int32_t Clips) {
-        path = dir.Write("s.wav", testwav::Canonical(1, 11025, 8,
-                                                     testwav::Pattern(1, 8, 11025 * 20, 5)));
+        path = dir.Write("s.wav",
+                         testwav::Canonical(1, 11025, 8, testwav::Pattern(1, 8, 11025 * 20, 5)));
         SetSettingsFilePathForTests(QString::fromStdString(dir.Path("sorvane.ini")));
         doc = std::make_unique<TEditForm>(nullptr, std::make_unique<TTestWaveOut>());
         doc->SetTrackCount(Tracks);
@@ -387,8 +387,8 @@ void JournalPerCommand(benchmark::State& state) {
         if (undo) {
             doc.UndoGroup();
         } else {
-            doc.SelStart = QuantizeSec(std::uniform_int_distribution<int>(1, 999)(rng) * 0.01L +
-                                       0.005L);
+            doc.SelStart =
+                QuantizeSec(std::uniform_int_distribution<int>(1, 999)(rng) * 0.01L + 0.005L);
             doc.SplitAtCursor();
         }
         state.ResumeTiming();
@@ -420,8 +420,8 @@ void ProjectOpen(benchmark::State& state) {
     made.doc->SaveProjectTo(project);
     for (auto _ : state) {
         const testwav::Bytes bytes = testwav::ReadFile(project);
-        const TProjectData data =
-            ReadProjectText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        const TProjectData data = ReadProjectText(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         std::vector<std::string> names;
         for (const TProjectSource& source : data.Sources)
             names.push_back(source.AbsolutePath);

@@ -2,8 +2,8 @@
 // or dropped on the frame, the end of a document, the sources nothing uses any more, the
 // active document and its Edit menu, and closing the frame.
 #include "app/AppTexts.h"
-#include "app/main.h"
 #include "app/NativeFileNames.h"
+#include "app/main.h"
 #include "audio/UOnsetu.h"
 #include "audio/WaveStreem.h"
 #include "document/ErrorBarrier.h"

@@ -40,8 +40,9 @@ bool IsRegularFile(const std::string& Path) {
 }
 
 void ShowProjectError(const std::string& Path, const EProjectLineError& Error) {
-    ShowWarningMessage(
-        ProjectLineError.arg(Shown(Path)).arg(Error.Line).arg(QString::fromStdString(Error.what())));
+    ShowWarningMessage(ProjectLineError.arg(Shown(Path))
+                           .arg(Error.Line)
+                           .arg(QString::fromStdString(Error.what())));
 }
 
 // Whether the file at Path begins as a project does.
@@ -88,7 +89,8 @@ TEditForm* TForm1::OpenProjectFile(const std::string& Path) {
     const QByteArray bytes = file.readAll();
     TProjectData project;
     try {
-        project = ReadProjectText(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+        project =
+            ReadProjectText(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     } catch (const EProjectLineError& e) {
         ShowProjectError(path, e);
         return nullptr;

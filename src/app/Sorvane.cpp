@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
 
     TForm1 Form1;
     Form1.show();
-    QTimer::singleShot(0, &Form1, [&Form1] { RunShowingErrors([&Form1] { Form1.OfferRecovery(); }); });
+    QTimer::singleShot(0, &Form1,
+                       [&Form1] { RunShowingErrors([&Form1] { Form1.OfferRecovery(); }); });
     // The toolkit has taken its own options out; every argument left names a file to open.
     // Taken as the bytes they are: arguments() would replace those that are not UTF-8.
     Form1.OpenNativeFilesLater({argv + 1, argv + argc});

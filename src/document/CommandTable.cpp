@@ -321,11 +321,10 @@ constexpr std::array EditMenu = {TCommand::Undo,
 constexpr std::array PopupMenu = {
     TCommand::Copy,        TCommand::Paste, TCommand::Cut, TCommand::Delete, TCommand::Clear,
     TCommand::SelectRange, TCommand::Split, Line,          TCommand::Options};
-constexpr std::array FileMenu = {TCommand::New,         TCommand::Open,
-                                 TCommand::OpenProject, TCommand::RecentFiles,
-                                 Line,                  TCommand::SaveAs,
-                                 TCommand::SaveProject, TCommand::SaveProjectAs,
-                                 Line,                  TCommand::Exit};
+constexpr std::array FileMenu = {
+    TCommand::New, TCommand::Open,   TCommand::OpenProject, TCommand::RecentFiles,
+    Line,          TCommand::SaveAs, TCommand::SaveProject, TCommand::SaveProjectAs,
+    Line,          TCommand::Exit};
 constexpr std::array PlayMenu = {TCommand::Play, TCommand::PlaySelection, TCommand::Stop};
 constexpr std::array HelpMenu = {TCommand::About};
 // The intro buttons are not in the order of their modes.

@@ -113,11 +113,13 @@ constexpr int32_t DialogTrackLimit = std::numeric_limits<uint8_t>::max() + 1;
 } // namespace
 
 void TEditForm::UndoGroup() {
-    Replay(*this, [this] { History.UndoGroup(Tracks); }, &TRecoveryJournal::Undone);
+    Replay(
+        *this, [this] { History.UndoGroup(Tracks); }, &TRecoveryJournal::Undone);
 }
 
 void TEditForm::RedoGroup() {
-    Replay(*this, [this] { History.RedoGroup(Tracks); }, &TRecoveryJournal::Redone);
+    Replay(
+        *this, [this] { History.RedoGroup(Tracks); }, &TRecoveryJournal::Redone);
 }
 
 void TEditForm::CopySelection() {

@@ -14,8 +14,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
-#include <QStatusBar>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <map>
 
 namespace {
@@ -73,7 +73,8 @@ TProjectData TEditForm::ProjectData(const std::string& ProjectPath) const {
         for (const auto& clip : track->Clips) {
             TProjectClip entry;
             entry.Track = track->TrackIndex;
-            entry.Source = clip->Source != nullptr ? sources.Ref(clip->Source->FileName) : SilenceRef;
+            entry.Source =
+                clip->Source != nullptr ? sources.Ref(clip->Source->FileName) : SilenceRef;
             entry.Start = clip->Start;
             entry.Length = clip->Length;
             entry.VolumeStart = clip->VolumeStart;
@@ -136,8 +137,8 @@ void TEditForm::LoadProject(const TProjectData& Data, const std::vector<std::str
     }
     History.SetHistoryCursor(Data.Cursor);
     for (const auto& track : Tracks)
-        track->Selected = std::binary_search(Data.SelectedTracks.begin(),
-                                             Data.SelectedTracks.end(), track->TrackIndex);
+        track->Selected = std::binary_search(Data.SelectedTracks.begin(), Data.SelectedTracks.end(),
+                                             track->TrackIndex);
     SelectionMode = Data.SelectionMode;
     CurrentTrack = Data.CurrentTrack;
     SelStart = Data.SelStart;

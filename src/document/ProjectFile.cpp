@@ -65,8 +65,7 @@ bool ValidUtf8(std::string_view Text) {
 // The reader: one line at a time, each a keyword and fields separated by single spaces.
 class TLineReader {
 public:
-    TLineReader(const std::vector<std::string_view>& Lines, size_t First)
-        : All(Lines), At(First) {}
+    TLineReader(const std::vector<std::string_view>& Lines, size_t First) : All(Lines), At(First) {}
 
     [[noreturn]] void Fail(const std::string& Reason) const {
         throw EProjectLineError(static_cast<int64_t>(At), Reason);
@@ -165,8 +164,7 @@ void CheckRecordNumbers(const TLineReader& Reader, const std::vector<std::string
         Reader.Int(Fields[i], 0, 255);
 }
 
-TProjectLine ReadHistoryLine(const TLineReader& Reader, std::string_view Text,
-                             size_t SourceCount) {
+TProjectLine ReadHistoryLine(const TLineReader& Reader, std::string_view Text, size_t SourceCount) {
     TProjectLine line;
     if (Text.substr(0, 2) == "-,") {
         line.IsMark = true;
@@ -389,7 +387,8 @@ TProjectData ReadProjectLines(const std::vector<std::string_view>& Lines, size_t
         data.BitsPerSample = static_cast<uint16_t>(in.Int(f[3], 8, 32));
         if (data.BitsPerSample % 8 != 0) in.Fail("値が範囲外です: " + std::string(f[3]));
     }
-    data.TrackCount = static_cast<int32_t>(in.Int(in.Expect("tracks", 1, 1)[1], 1, MaxProjectTracks));
+    data.TrackCount =
+        static_cast<int32_t>(in.Int(in.Expect("tracks", 1, 1)[1], 1, MaxProjectTracks));
     {
         const auto f = in.Expect("view", 4, 4);
         data.SecPerPixel = in.Real(f[1], 1e-9L, 1e6L);
@@ -423,7 +422,8 @@ TProjectData ReadProjectLines(const std::vector<std::string_view>& Lines, size_t
         TProjectSource source;
         source.Size = in.Int(f[2], -1, std::numeric_limits<int64_t>::max() / 2);
         const std::string_view hex = f[3];
-        const auto res = std::from_chars(hex.data(), hex.data() + hex.size(), source.Fingerprint, 16);
+        const auto res =
+            std::from_chars(hex.data(), hex.data() + hex.size(), source.Fingerprint, 16);
         if (hex.empty() || hex.size() > 16 || res.ec != std::errc() ||
             res.ptr != hex.data() + hex.size())
             in.Fail("指紋が正しくありません");
@@ -459,7 +459,7 @@ TProjectData ReadProjectLines(const std::vector<std::string_view>& Lines, size_t
             const size_t at = in.Position();
             if (at >= Lines.size() || Lines[at].substr(0, 5) != "line ") in.Expect("line", 1, 1);
             const std::string_view text = Lines[at].substr(5);
-            in.Next(); // checks the line's bytes
+            in.Next();                                   // checks the line's bytes
             const TLineReader lineReader(Lines, at + 1); // its failures name this line
             data.History.push_back(ReadHistoryLine(lineReader, text, data.Sources.size()));
         }
@@ -474,6 +474,7 @@ TProjectData ReadProjectText(std::string_view Text) {
     size_t next = 0;
     TProjectData data = ReadProjectLines(lines, 0, next);
     for (size_t i = next; i < lines.size(); ++i)
-        if (!lines[i].empty()) throw EProjectLineError(static_cast<int64_t>(i) + 1, "end の後に行があります");
+        if (!lines[i].empty())
+            throw EProjectLineError(static_cast<int64_t>(i) + 1, "end の後に行があります");
     return data;
 }

@@ -46,7 +46,8 @@ void AddRecentFile(const std::string& Path) {
         const size_t at = static_cast<size_t>(i - 1);
         const QString value =
             at < files.size()
-                ? QString::fromLatin1(QByteArray::fromStdString(files[at]).toPercentEncoding(KeptAsIs))
+                ? QString::fromLatin1(
+                      QByteArray::fromStdString(files[at]).toPercentEncoding(KeptAsIs))
                 : QString();
         read.File.SetValue(RecentFilesSection, RecentFileKey.arg(i), value);
     }

@@ -9,9 +9,9 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <map>
 #include <ctime>
 #include <fcntl.h>
+#include <map>
 #include <stdexcept>
 #include <sys/file.h>
 #include <unistd.h>
@@ -174,7 +174,8 @@ void TRecoveryJournal::Recorded(const TEditForm& Document) {
     std::string block = "g " + std::to_string(from) + "\n";
     for (size_t i = static_cast<size_t>(from); i < Document.History.Lines.size(); ++i)
         block += "l " + EncodePath(Document.History.Lines[i]) + "\n";
-    for (const auto& [track, indices] : InsertedClips(Document.History.Lines, static_cast<size_t>(from))) {
+    for (const auto& [track, indices] :
+         InsertedClips(Document.History.Lines, static_cast<size_t>(from))) {
         if (track < 0 || track >= Document.TrackCount()) continue;
         const TPart& part = *Document.Tracks[static_cast<size_t>(track)];
         for (const int64_t index : indices)
@@ -213,8 +214,9 @@ std::vector<std::string> LeftJournals() {
     const std::string& folder = JournalFolder();
     if (folder.empty()) return found;
     const QDir dir(QString::fromStdString(folder));
-    const QStringList names = dir.entryList({QStringLiteral("*") + QString::fromLatin1(JournalSuffix.data(), JournalSuffix.size())},
-                                            QDir::Files, QDir::Name);
+    const QStringList names = dir.entryList(
+        {QStringLiteral("*") + QString::fromLatin1(JournalSuffix.data(), JournalSuffix.size())},
+        QDir::Files, QDir::Name);
     for (const QString& name : names) {
         const std::string path = folder + "/" + name.toStdString();
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -276,8 +278,8 @@ void ApplyJournal(TEditForm& Doc, const TJournalContent& Content) {
             const std::vector<std::string>& f = record.Fields;
             switch (record.Kind) {
             case 'g': {
-                const auto from = static_cast<size_t>(std::clamp<int64_t>(
-                    ReadInt(f.at(1)), 0, Doc.History.Count()));
+                const auto from = static_cast<size_t>(
+                    std::clamp<int64_t>(ReadInt(f.at(1)), 0, Doc.History.Count()));
                 Doc.History.Lines.resize(from);
                 for (const std::string& line : record.Lines) {
                     Doc.History.Lines.push_back(line);
@@ -325,7 +327,8 @@ void ApplyJournal(TEditForm& Doc, const TJournalContent& Content) {
                 break;
             }
             case 's':
-                Doc.SelectionMode = static_cast<uint8_t>(std::clamp<int64_t>(ReadInt(f.at(1)), 0, 5));
+                Doc.SelectionMode =
+                    static_cast<uint8_t>(std::clamp<int64_t>(ReadInt(f.at(1)), 0, 5));
                 Doc.CurrentTrack = static_cast<int32_t>(
                     std::clamp<int64_t>(ReadInt(f.at(2)), -1, Doc.TrackCount() - 1));
                 Doc.SelStart = ReadReal(f.at(3));
@@ -334,11 +337,13 @@ void ApplyJournal(TEditForm& Doc, const TJournalContent& Content) {
                     track->Selected = false;
                 for (size_t i = 5; i < f.size(); ++i) {
                     const int64_t k = ReadInt(f[i]);
-                    if (k >= 0 && k < Doc.TrackCount()) Doc.Tracks[static_cast<size_t>(k)]->Selected = true;
+                    if (k >= 0 && k < Doc.TrackCount())
+                        Doc.Tracks[static_cast<size_t>(k)]->Selected = true;
                 }
                 break;
             case '.':
-                if (ReadInt(f.at(1)) != Doc.History.Count() || ReadInt(f.at(2)) != Doc.History.Cursor)
+                if (ReadInt(f.at(1)) != Doc.History.Count() ||
+                    ReadInt(f.at(2)) != Doc.History.Cursor)
                     throw std::runtime_error("journal: the history does not follow");
                 break;
             default:

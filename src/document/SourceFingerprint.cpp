@@ -1,10 +1,10 @@
 #include "document/SourceFingerprint.h"
 #include "audio/UOnsetu.h"
 #include "audio/WaveStreem.h"
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -52,7 +52,8 @@ std::optional<TFileFingerprint> FingerprintOfFile(const std::string& Path) {
 
 std::optional<TFileFingerprint> FingerprintOfSource(const std::string& Name) {
     if (SourceList != nullptr)
-        if (const TWavStream* source = SourceList->Find(Name); source != nullptr && source->FileStream)
+        if (const TWavStream* source = SourceList->Find(Name);
+            source != nullptr && source->FileStream)
             return FingerprintOfDescriptor(source->FileStream.Get());
     return FingerprintOfFile(Name);
 }

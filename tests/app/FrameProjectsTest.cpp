@@ -30,11 +30,20 @@ namespace {
 
 using testwav::Bytes;
 
+// The whole mix, block by block as playback and saving take it.
 Bytes MixOf(TEditForm& Doc) {
     const TWavFmt& format = Doc.OutputFormat;
-    Bytes out(SecToByte(format, Doc.DocLength) + 64);
-    const Extended mixed = Doc.MixDown(out.data(), format, 0, Doc.DocLength, true);
-    out.resize(SecToByte(format, mixed));
+    const Extended block = QuantizeSec(ByteToSec(static_cast<uint32_t>(Doc.OutBufferSize), format));
+    Bytes out;
+    for (Extended at = 0; at < Doc.DocLength;) {
+        const Extended mixed = Doc.MixDown(Doc.MixBuffer.data(), format, at,
+                                           std::min(block, Doc.DocLength - at), true);
+        if (mixed <= 0) break;
+        const auto frames = SpanFrames(at, mixed, format.nSamplesPerSec());
+        out.insert(out.end(), Doc.MixBuffer.begin(),
+                   Doc.MixBuffer.begin() + frames * format.nBlockAlign());
+        at += mixed;
+    }
     return out;
 }
 
@@ -45,8 +54,8 @@ protected:
 
     std::string WriteWav(const std::string& Path, uint32_t Seed = 1) {
         std::filesystem::create_directories(std::filesystem::path(Path).parent_path());
-        testwav::WriteFile(Path, testwav::Canonical(1, 11025, 8,
-                                                    testwav::Pattern(1, 8, 2 * 11025, Seed)));
+        testwav::WriteFile(
+            Path, testwav::Canonical(1, 11025, 8, testwav::Pattern(1, 8, 2 * 11025, Seed)));
         return Path;
     }
     // A project in Folder over take.wav beside it, with one delete done; its mix.
@@ -151,8 +160,8 @@ TEST_F(FrameProjects, ABadFileIsNamedWithItsLineAndMakesNoDocument) {
     TBoxWatcher watcher;
     EXPECT_EQ(Form.OpenProjectFile(Dir.Path("p/bad.sorvane")), nullptr);
     ASSERT_EQ(watcher.Shown.size(), 1u);
-    EXPECT_TRUE(watcher.Shown[0].Text.startsWith(
-        QString::fromStdString(Dir.Path("p/bad.sorvane")) + QStringLiteral(" の 3 行目を読めません。")));
+    EXPECT_TRUE(watcher.Shown[0].Text.startsWith(QString::fromStdString(Dir.Path("p/bad.sorvane")) +
+                                                 QStringLiteral(" の 3 行目を読めません。")));
     EXPECT_TRUE(Form.Documents.empty());
 }
 
@@ -202,8 +211,8 @@ TEST_F(FrameProjects, YesToTheCloseQuestionKeepsTheProject) {
         watcher.Answers = {QMessageBox::Yes};
         Close(*doc);
         ASSERT_EQ(watcher.Shown.size(), 1u);
-        EXPECT_EQ(watcher.Shown[0].Text,
-                  QString::fromStdString(Dir.Path("p/p.sorvane")) + QStringLiteral("を保存しますか？"));
+        EXPECT_EQ(watcher.Shown[0].Text, QString::fromStdString(Dir.Path("p/p.sorvane")) +
+                                             QStringLiteral("を保存しますか？"));
     }
     EXPECT_TRUE(Form.Documents.empty());
     TEditForm* again = Form.OpenProjectFile(Dir.Path("p/p.sorvane"));

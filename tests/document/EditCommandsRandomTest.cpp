@@ -15,8 +15,7 @@ class EditCommandsRandom : public TDocuments, protected TRandomCommands {};
 
 TEST_F(EditCommandsRandom, InvariantsHoldAndUndoingEverythingRestoresEachMix) {
     const char* given = std::getenv("EDIT_SEED");
-    const uint32_t seed =
-        given != nullptr ? uint32_t(std::strtoul(given, nullptr, 10)) : 20261215u;
+    const uint32_t seed = given != nullptr ? uint32_t(std::strtoul(given, nullptr, 10)) : 20261215u;
     SCOPED_TRACE("EDIT_SEED=" + std::to_string(seed));
     Rng.seed(seed);
 

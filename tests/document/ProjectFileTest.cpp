@@ -2,9 +2,9 @@
 // and opened again give the same mixes, and the same mix at every undo and redo step; the
 // project's text keeps names of any bytes; a project is never written onto a source; hostile
 // files are refused with the line that is wrong. Real WAV files, real project files on disk.
+#include "document/ProjectFile.h"
 #include "BoxWatcher.h"
 #include "RandomCommands.h"
-#include "document/ProjectFile.h"
 #include "document/SourceFingerprint.h"
 #include <QFile>
 #include <gtest/gtest.h>
@@ -70,8 +70,9 @@ TEST_F(Projects, ReopenedDocumentsMixAndUndoAndRedoAsBeforeClosing) {
         Clipboard->Clear();
         TEditForm* docs[] = {&NewDocument(), &NewDocument(), &NewDocument()};
         docs[0]->SetSource(Source("a.wav", 3));
-        docs[1]->SetSource(FindOrOpenSource(Dir.Write(
-            "b.wav", testwav::Canonical(2, 22050, 16, testwav::Pattern(2, 16, 22050 * 2 + 1234, 99)))));
+        docs[1]->SetSource(FindOrOpenSource(
+            Dir.Write("b.wav", testwav::Canonical(2, 22050, 16,
+                                                  testwav::Pattern(2, 16, 22050 * 2 + 1234, 99)))));
         docs[2]->SetSource(Source("c.wav", 4));
         for (int step = 0; step < 200; ++step) {
             TEditForm& doc = *docs[Pick(0, 2)];
@@ -236,7 +237,8 @@ TEST_F(HostileProjects, AreRefusedWithTheLineThatIsWrong) {
         {"newer version", Replace(valid, "sorvane-project 1", "sorvane-project 2"), 1, "新しい版"},
         {"truncated in a record", valid.substr(0, valid.find("clip ") + 14), firstClip, "コンマ"},
         {"truncated before the end", valid.substr(0, valid.find("end\n")), end, "途中で終わって"},
-        {"a path with a newline", Replace(valid, sourceLine, Replace(sourceLine, "/s.wav", "/s\n.wav")),
+        {"a path with a newline",
+         Replace(valid, sourceLine, Replace(sourceLine, "/s.wav", "/s\n.wav")),
          LineOf(valid, "source "), "項目の数"},
         {"a NUL in a path", Replace(valid, "/s.wav", "/s%00.wav"), LineOf(valid, "file "), "パス"},
         {"a volume out of range", Replace(valid, ",255,255,128,128,\n", ",300,255,128,128,\n"),
@@ -246,10 +248,12 @@ TEST_F(HostileProjects, AreRefusedWithTheLineThatIsWrong) {
         {"a negative length", Replace(valid, "clip 0,@0,0,", "clip 0,@0,-1,"), firstClip, "範囲外"},
         {"an infinite time", Replace(valid, "clip 0,@0,0,", "clip 0,@0,INF,"), firstClip, "数値"},
         {"a cursor past the history", Replace(valid, historyLine, pastCursor), history, "範囲外"},
-        {"more lines promised than given", Replace(valid, historyLine, "history 0 2000000000"),
-         end, "\"line\""},
-        {"a line of another kind", Replace(valid, ",DEL,", ",MOV,"), LineOf(valid, ",DEL,"), "種類"},
-        {"a trailing blank", Replace(valid, "tracks 8", "tracks 8 "), LineOf(valid, "tracks"), "項目の数"},
+        {"more lines promised than given", Replace(valid, historyLine, "history 0 2000000000"), end,
+         "\"line\""},
+        {"a line of another kind", Replace(valid, ",DEL,", ",MOV,"), LineOf(valid, ",DEL,"),
+         "種類"},
+        {"a trailing blank", Replace(valid, "tracks 8", "tracks 8 "), LineOf(valid, "tracks"),
+         "項目の数"},
         {"a control character", Replace(valid, "tracks 8", "tracks\t8"), LineOf(valid, "tracks"),
          "制御文字"},
     };
