@@ -432,6 +432,18 @@ void ProjectOpen(benchmark::State& state) {
 }
 BENCHMARK(ProjectOpen)->Unit(benchmark::kMillisecond);
 
+// The reading alone: every line checked, nothing made.
+void ProjectRead(benchmark::State& state) {
+    TClipDocument made(8, 10000);
+    const std::string project = made.dir.Path("p.sorvane");
+    made.doc->SaveProjectTo(project);
+    const testwav::Bytes bytes = testwav::ReadFile(project);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadProjectText(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+}
+BENCHMARK(ProjectRead)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 // The document window needs the toolkit and the core's process-wide state, as the program

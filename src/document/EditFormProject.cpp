@@ -121,9 +121,13 @@ void TEditForm::LoadProject(const TProjectData& Data, const std::vector<std::str
         clip->VolumeEnd = entry.VolumeEnd;
         clip->BalanceStart = entry.BalanceStart;
         clip->BalanceEnd = entry.BalanceEnd;
+        // Appended as a whole: a track's length is summed once below, not once per clip.
         TPart& track = *Tracks[static_cast<size_t>(entry.Track)];
-        track.InsertClip(std::move(clip), track.Count(), false);
+        clip->SetScale(track.SecPerPixel);
+        track.Clips.push_back(std::move(clip));
     }
+    for (const auto& track : Tracks)
+        track->UpdateLength();
     History.Lines.clear();
     History.Lines.reserve(Data.History.size());
     for (const TProjectLine& entry : Data.History) {
