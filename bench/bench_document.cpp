@@ -8,6 +8,8 @@
 #include "WavFixture.h"
 #include "audio/UOnsetu.h"
 #include "audio/UWavFmt.h"
+#include "document/ProjectFile.h"
+#include "document/RecoveryJournal.h"
 #include "document/SettingsFile.h"
 #include "document/UEditForm.h"
 #include "edit/CoreUnits.h"
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -333,6 +336,113 @@ BENCHMARK(ReadSettings)
     ->Arg(80000)
     ->Arg(200000)
     ->Unit(benchmark::kMillisecond);
+
+// A document of Tracks tracks of Clips clips each over one source, laid clip by clip with the
+// insertions recorded, so that its history is as long as a document built by edits.
+struct TClipDocument {
+    TClipDocument(int32_t Tracks, int32_t Clips) {
+        path = dir.Write("s.wav",
+                         testwav::Canonical(1, 11025, 8, testwav::Pattern(1, 8, 11025 * 20, 5)));
+        SetSettingsFilePathForTests(QString::fromStdString(dir.Path("sorvane.ini")));
+        doc = std::make_unique<TEditForm>(nullptr, std::make_unique<TTestWaveOut>());
+        doc->SetTrackCount(Tracks);
+        TWavStream* source = FindOrOpenSource(path);
+        doc->OutputFormat.Assign(source->Fmt);
+        for (int32_t t = 0; t < Tracks; ++t) {
+            TPart& track = *doc->Tracks[static_cast<size_t>(t)];
+            for (int32_t i = 0; i < Clips; ++i) {
+                auto clip = std::make_unique<TOnsetu>();
+                clip->SetSource(source);
+                clip->SetSpan(QuantizeSec((i % 1000) * 0.01L), QuantizeSec(0.01L));
+                track.InsertClip(std::move(clip), track.Count(), true);
+            }
+        }
+        doc->History.SetHistoryCursor(doc->History.Count());
+        doc->UpdateLength();
+    }
+    ~TClipDocument() {
+        doc.reset();
+        SetSettingsFilePathForTests({});
+    }
+    TSourcesScope sources;
+    testwav::TempDir dir;
+    std::string path;
+    std::unique_ptr<TEditForm> doc;
+};
+
+// What the journal adds to one command (a split, then its undo, in turn) on a track of
+// Clips clips: the block written and flushed to the disk. Goal: at most 1 ms, the same at any
+// size of the document.
+void JournalPerCommand(benchmark::State& state) {
+    TClipDocument made(1, static_cast<int32_t>(state.range(0)));
+    TEditForm& doc = *made.doc;
+    SetJournalFolder(made.dir.Path("journals"));
+    std::unique_ptr<TRecoveryJournal> journal = TRecoveryJournal::Begin(doc);
+    doc.SelectionMode = SelTrack;
+    doc.CurrentTrack = 0;
+    std::mt19937 rng(1);
+    bool undo = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (undo) {
+            doc.UndoGroup();
+        } else {
+            doc.SelStart =
+                QuantizeSec(std::uniform_int_distribution<int>(1, 999)(rng) * 0.01L + 0.005L);
+            doc.SplitAtCursor();
+        }
+        state.ResumeTiming();
+        if (undo)
+            journal->Undone(doc);
+        else
+            journal->Recorded(doc);
+        undo = !undo;
+    }
+    journal.reset();
+    SetJournalFolder({});
+}
+BENCHMARK(JournalPerCommand)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Keeping a document of 8 tracks of 10,000 clips (and its 80,000 history lines) in a project
+// file, and opening it into a new document. Goal: at most 100 ms each.
+void ProjectSave(benchmark::State& state) {
+    TClipDocument made(8, 10000);
+    const std::string project = made.dir.Path("p.sorvane");
+    for (auto _ : state)
+        if (!made.doc->SaveProjectTo(project)) state.SkipWithError("not saved");
+    state.counters["file_bytes"] = double(testwav::ReadFile(project).size());
+}
+BENCHMARK(ProjectSave)->Unit(benchmark::kMillisecond);
+
+void ProjectOpen(benchmark::State& state) {
+    TClipDocument made(8, 10000);
+    const std::string project = made.dir.Path("p.sorvane");
+    made.doc->SaveProjectTo(project);
+    for (auto _ : state) {
+        const testwav::Bytes bytes = testwav::ReadFile(project);
+        const TProjectData data = ReadProjectText(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        std::vector<std::string> names;
+        for (const TProjectSource& source : data.Sources)
+            names.push_back(source.AbsolutePath);
+        TEditForm doc(nullptr, std::make_unique<TTestWaveOut>());
+        doc.LoadProject(data, names);
+        benchmark::DoNotOptimize(doc.DocLength);
+    }
+}
+BENCHMARK(ProjectOpen)->Unit(benchmark::kMillisecond);
+
+// The reading alone: every line checked, nothing made.
+void ProjectRead(benchmark::State& state) {
+    TClipDocument made(8, 10000);
+    const std::string project = made.dir.Path("p.sorvane");
+    made.doc->SaveProjectTo(project);
+    const testwav::Bytes bytes = testwav::ReadFile(project);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadProjectText(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+}
+BENCHMARK(ProjectRead)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

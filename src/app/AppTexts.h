@@ -36,3 +36,18 @@ inline const QString NotAFileWarning = QStringLiteral("%1 はファイルでは�
 // The open dialog: shown as "WaveFile(*.wav)", matching the extension in both letter cases.
 inline const QString OpenDialogFilter = QStringLiteral("WaveFile(*.wav) (*.WAV *.wav)");
 inline const QString OpenDialogSuffix = QStringLiteral("wav");
+
+// A source of a project that is not where the project says, or not what it was. After the
+// file's name: what is the matter, then what the user can do.
+inline const QString SourceMissingText = QStringLiteral("音源ファイル %1 が見つかりません。");
+inline const QString SourceChangedText =
+    QStringLiteral("音源ファイル %1 はプロジェクトの保存後に変更されています。");
+inline const QString SourceChoiceText = QStringLiteral(
+    "ファイルの場所を指定するか、この音源のクリップを同じ長さの無音にして開いてください。");
+inline const QString LocateSourceButton = QStringLiteral("場所を指定(&L)...");
+inline const QString SilenceSourceButton = QStringLiteral("無音にする(&S)");
+// Recovery after a crash.
+inline const QString RecoveryQuestion =
+    QStringLiteral("前回終了時に保存されていない編集内容があります。復元しますか？");
+inline const QString RecoveryDiscardButton = QStringLiteral("破棄(&D)");
+inline const QString RecoveryFailed = QStringLiteral("編集内容を復元できませんでした。");

@@ -9,6 +9,8 @@
 #include "document/ErrorBarrier.h"
 #include "document/FileDialogs.h"
 #include "document/MessageBoxes.h"
+#include "document/RecentFiles.h"
+#include "document/RecoveryJournal.h"
 #include "document/UEditForm.h"
 #include "edit/UClip.h"
 #include "output/WaveOut.h"
@@ -105,6 +107,7 @@ TEditForm* TForm1::CreateDocument() {
 
 TEditForm* TForm1::NewDocument() {
     TEditForm* document = CreateDocument();
+    document->Journal = TRecoveryJournal::Begin(*document);
     RefreshCommands();
     return document;
 }
@@ -134,6 +137,8 @@ TEditForm* TForm1::OpenFile(const std::string& Name) {
     }
     TEditForm* document = CreateDocument();
     document->SetSource(source);
+    document->Journal = TRecoveryJournal::Begin(*document);
+    AddRecentFile(Name);
     return document;
 }
 

@@ -148,6 +148,10 @@ void TForm1::BuildMenus() {
     AddCommands(File1, FileMenuLayout());
     for (QAction* item : File1->actions())
         if (item->isSeparator()) N1 = item;
+    // The recent files, read afresh each time the submenu opens.
+    auto* recent = new QMenu(File1);
+    Recent1->setMenu(recent);
+    connect(recent, &QMenu::aboutToShow, this, SlotShowingErrors([this] { FillRecentMenu(); }));
     // The active document's Edit menu goes here, before the Play menu.
     E1 = MainMenu1->addMenu(PlayMenuCaption);
     AddCommands(E1, PlayMenuLayout());

@@ -25,6 +25,9 @@ class QMenuBar;
 class QToolBar;
 class TEditForm;
 class TWaveOutDevice;
+struct TProjectData;
+struct TProjectSource;
+struct TJournalContent;
 struct TCommandStates;
 
 // The frame window: the main window and the parent of every document window. It keeps the
@@ -74,6 +77,18 @@ public:
     void OpenNativeFilesLater(const std::vector<std::string>& Names);
     void OpenFilesLater(const QStringList& Names);
     void RemoveDocument(TEditForm* Document);
+    // --- Projects, recent files and recovery (FrameProjects.cpp) ---
+    // Asks for a project file and opens it into a new document; null when none was made.
+    TEditForm* OpenProjectDocument();
+    // Opens the project at Path into a new document. A file that does not read is shown with
+    // its line, and nothing is made; so is a source the user gives up on.
+    TEditForm* OpenProjectFile(const std::string& Path);
+    // Opens an entry of the recent files: a project or a WAV file, told apart by its content.
+    void OpenRecentFile(const std::string& Path);
+    // Offers the work of journals left behind by a program that did not end cleanly.
+    void OfferRecovery();
+    // Rebuilds the document of one journal; null when it could not be.
+    TEditForm* RecoverJournal(const std::string& Path);
     void PruneSources();
     // The document the toolkit reports active, or null.
     TEditForm* ActiveDocument() const { return Active; }
@@ -97,6 +112,7 @@ public:
     QAction* CommandAction(TCommand Command) const;
     void New1Click() override;
     void Open1Click() override;
+    void OpenProject1Click() override;
     void Exit1Click() override;
     void About1Click() override;
     void ComboBox1Change();
@@ -124,6 +140,21 @@ private:
     // its source found in the registry or opened there.
     TEditForm* OpenFile(const std::string& Name);
     QPoint NextWindowPosition(const QMdiSubWindow* Window) const;
+    // Finds each source of Data by its absolute path, then relative to Folder; one missing or
+    // changed is named in a box that lets the user locate it or take silence for it. Names
+    // receives the file names to open (empty for silence); false when the user cancelled.
+    bool ResolveSources(const TProjectData& Data, const std::string& Folder,
+                        std::vector<std::string>& Names);
+    bool AskForSource(const TProjectSource& Source, const std::string& Shown, bool Changed,
+                      std::string& Name);
+    // A document made from Data, with its journal begun; a failure on the way takes it away.
+    // Recovered: the journal's blocks to apply after the snapshot, or null.
+    TEditForm* MakeProjectDocument(const TProjectData& Data, const std::vector<std::string>& Names,
+                                   const std::string& ProjectFileName,
+                                   const TJournalContent* Recovered);
+    void FillRecentMenu();
+    QFileDialog* ProjectOpenDialog = nullptr;
+    QFileDialog* SourceDialog = nullptr;
     void SubWindowActivated(QMdiSubWindow* Window);
     void ShowEditMenu(TEditForm* Document);
     // Asks every document whether it may close, in list order; false at the first refusal.

@@ -84,6 +84,14 @@ TWavStream* FindOrOpenSource(const std::string& FileName) {
     return SourceList->Append(std::move(source));
 }
 
+std::string RecordFileName(const std::string& Name) {
+    return EncodeFileName(Name);
+}
+
+void CutRecordFileName(std::string& Record, std::string& Name) {
+    if (!CutQuotedFileName(Record, Name)) CutToken(Record, Name);
+}
+
 TOnsetu::TOnsetu() {
     PeakFmt.SetChannels(1);
     PeakFmt.SetSamplesPerSec(11025);
@@ -165,7 +173,7 @@ void TOnsetu::ToText(std::string& Text) const {
 void TOnsetu::FromText(const std::string& Record) {
     std::string rest = Record;
     std::string f[7];
-    if (!CutQuotedFileName(rest, f[0])) CutToken(rest, f[0]);
+    CutRecordFileName(rest, f[0]);
     for (int i = 1; i < 7; ++i)
         CutToken(rest, f[i]);
     for (const auto& field : f)

@@ -89,6 +89,12 @@ private:
     void ApplyRamps(uint8_t* Buffer, const TWavFmt& Target, Extended Offset, int64_t Frames) const;
 };
 
+// The first field of a clip record: a source's file name as ToText writes it (quoted when it
+// holds a comma).
+std::string RecordFileName(const std::string& Name);
+// Cuts the first field off Record, as FromText reads it, into Name.
+void CutRecordFileName(std::string& Record, std::string& Name);
+
 // Real numbers of records: at most 15 significant digits, "." as the point, fixed notation
 // (exponent notation below 0.00001).
 std::string FormatRecordReal(Extended x);

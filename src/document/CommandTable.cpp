@@ -38,6 +38,7 @@ const QKeySequence QuitKey(Qt::CTRL | Qt::Key_Q);
 const QKeySequence ZoomInKey(Qt::CTRL | Qt::Key_Plus);
 const QKeySequence ZoomOutKey(Qt::CTRL | Qt::Key_Minus);
 const QKeySequence ZoomFitKey(Qt::CTRL | Qt::Key_0);
+const QKeySequence SaveProjectKey(Qt::CTRL | Qt::Key_S);
 
 std::vector<TCommandRow> MakeRows() {
     return {
@@ -69,6 +70,29 @@ std::vector<TCommandRow> MakeRows() {
          .Image = SaveAsImage,
          .Keys = {QKeySequence::SaveAs, SaveAsKey},
          .Run = &D::SaveAs,
+         .Enabled = &S::CanSaveAs,
+         .Refresh = true},
+        {.Command = TCommand::OpenProject,
+         .FrameItem = &F::OpenProject1,
+         .FrameCaption = OpenProjectCaption,
+         .RunOnFrame = &F::OpenProject1Click,
+         .Enabled = &S::CanOpen,
+         .Refresh = true},
+        {.Command = TCommand::RecentFiles,
+         .FrameItem = &F::Recent1,
+         .FrameCaption = RecentFilesCaption,
+         .Enabled = &S::CanOpen},
+        {.Command = TCommand::SaveProject,
+         .FrameItem = &F::SaveProject1,
+         .FrameCaption = SaveProjectCaption,
+         .Keys = {QKeySequence::Save, SaveProjectKey},
+         .Run = &D::SaveProjectCommand,
+         .Enabled = &S::CanSaveAs,
+         .Refresh = true},
+        {.Command = TCommand::SaveProjectAs,
+         .FrameItem = &F::SaveProjectAs1,
+         .FrameCaption = SaveProjectAsCaption,
+         .Run = &D::SaveProjectAs,
          .Enabled = &S::CanSaveAs,
          .Refresh = true},
         {.Command = TCommand::Exit,
@@ -333,8 +357,10 @@ constexpr std::array EditMenu = {TCommand::Undo,
 constexpr std::array PopupMenu = {
     TCommand::Copy,        TCommand::Paste, TCommand::Cut, TCommand::Delete, TCommand::Clear,
     TCommand::SelectRange, TCommand::Split, Line,          TCommand::Options};
-constexpr std::array FileMenu = {TCommand::New, TCommand::Open, TCommand::SaveAs, Line,
-                                 TCommand::Exit};
+constexpr std::array FileMenu = {
+    TCommand::New, TCommand::Open,   TCommand::OpenProject, TCommand::RecentFiles,
+    Line,          TCommand::SaveAs, TCommand::SaveProject, TCommand::SaveProjectAs,
+    Line,          TCommand::Exit};
 constexpr std::array PlayMenu = {TCommand::Play, TCommand::PlaySelection, TCommand::Stop};
 constexpr std::array HelpMenu = {TCommand::About};
 // The intro buttons are not in the order of their modes.

@@ -22,6 +22,10 @@ enum class TCommand {
     New,
     Open,
     SaveAs,
+    OpenProject,
+    RecentFiles, // the submenu of the files last opened
+    SaveProject,
+    SaveProjectAs,
     Exit,
     Undo,
     Redo,
@@ -61,6 +65,10 @@ public:
     QAction* Open1 = nullptr;
     QAction* Save1 = nullptr;
     QAction* Exit1 = nullptr;
+    QAction* OpenProject1 = nullptr;
+    QAction* Recent1 = nullptr; // its menu lists the files
+    QAction* SaveProject1 = nullptr;
+    QAction* SaveProjectAs1 = nullptr;
     QAction* P1 = nullptr; // play
     QAction* S1 = nullptr; // play the selection
     QAction* S2 = nullptr; // stop
@@ -93,6 +101,7 @@ public:
 
     virtual void New1Click() = 0;
     virtual void Open1Click() = 0;
+    virtual void OpenProject1Click() = 0;
     virtual void Exit1Click() = 0;
     virtual void About1Click() = 0;
 

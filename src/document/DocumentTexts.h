@@ -55,6 +55,10 @@ inline const QString NewCaption = QStringLiteral("新規作成(&N)");
 inline const QString OpenCaption = QStringLiteral("開く(&O)...");
 inline const QString SaveAsCaption = QStringLiteral("名前を付けて保存(&S)...");
 inline const QString ExitCaption = QStringLiteral("終了(&X)");
+inline const QString OpenProjectCaption = QStringLiteral("プロジェクトを開く(&J)...");
+inline const QString SaveProjectCaption = QStringLiteral("プロジェクトを保存(&W)");
+inline const QString SaveProjectAsCaption = QStringLiteral("プロジェクトに名前を付けて保存(&A)...");
+inline const QString RecentFilesCaption = QStringLiteral("最近使ったファイル(&R)");
 inline const QString PlayCaption = QStringLiteral("再生(&P)");
 inline const QString PlaySelectionCaption = QStringLiteral("選択範囲再生(&S)");
 inline const QString StopCaption = QStringLiteral("停止(&S)");
@@ -168,3 +172,17 @@ inline const QString ScaleUnitCaption = QStringLiteral("(秒／ピクセル)");
 inline const QString ScaleHint = QStringLiteral("表示スケール");
 inline const QString ScrollCaption = QStringLiteral("再生中にスクロールする");
 inline const QString ScrollHint = QStringLiteral("チェックを外すと負荷が減ります");
+
+// Project files.
+inline const QString ProjectDialogFilter = QStringLiteral("Sorvane プロジェクト (*.sorvane)");
+inline const QString ProjectSuffix = QStringLiteral("sorvane");
+// A project that does not read: the file, the line and what is wrong there.
+inline const QString ProjectLineError = QStringLiteral("%1 の %2 行目を読めません。\r\n%3");
+inline const QString ProjectOpenFailed = QStringLiteral("%1 を開けません。");
+inline const QString ProjectTooLarge =
+    QStringLiteral("%1 は大きすぎるため、プロジェクトファイルとして読めません。");
+// The status bar of a document opened with sources replaced by silence.
+inline const QString SilencedStatus = QStringLiteral("無音に置き換えた音源: %1");
+// The settings file's section of recently opened files, one key per place.
+inline const QString RecentFilesSection = QStringLiteral("最近使ったファイル");
+inline const QString RecentFileKey = QStringLiteral("ファイル%1");

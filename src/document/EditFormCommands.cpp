@@ -1,5 +1,6 @@
 // The edit commands: each acts on the selection and records one group in the history.
 #include "document/DocumentSettings.h"
+#include "document/RecoveryJournal.h"
 #include "document/UEditForm.h"
 #include "document/UOption.h"
 #include "document/USelect.h"
@@ -63,6 +64,7 @@ void RunRecorded(TEditForm& Doc, std::string_view Mark, const TEditChange& Chang
         },
         [&] {
             Tail();
+            if (Doc.Journal) Doc.Journal->Recorded(Doc);
             Doc.RedrawChanged(Change.From, Change.To, Change.Touched);
             Doc.UpdateModified();
             Doc.UpdateCommandState();
@@ -122,7 +124,8 @@ template <class R> void ApplyRamp(TEditForm& Doc, std::string_view Mark, R Ramp)
 }
 
 // Undo and redo: the walk, then the document follows its tracks.
-template <class W> void Replay(TEditForm& Doc, W&& Walk) {
+template <class W>
+void Replay(TEditForm& Doc, W&& Walk, void (TRecoveryJournal::*Journaled)(const TEditForm&)) {
     Doc.StopPlayback();
     FinishingEvenOnError(
         [&] {
@@ -130,6 +133,7 @@ template <class W> void Replay(TEditForm& Doc, W&& Walk) {
             Walk();
         },
         [&] {
+            if (Doc.Journal) (Doc.Journal.get()->*Journaled)(Doc);
             Doc.UpdateLength();
             Doc.RedrawView();
             Doc.UpdateModified();
@@ -148,11 +152,13 @@ constexpr int32_t DialogTrackLimit = std::numeric_limits<uint8_t>::max() + 1;
 } // namespace
 
 void TEditForm::UndoGroup() {
-    Replay(*this, [this] { History.UndoGroup(Tracks); });
+    Replay(
+        *this, [this] { History.UndoGroup(Tracks); }, &TRecoveryJournal::Undone);
 }
 
 void TEditForm::RedoGroup() {
-    Replay(*this, [this] { History.RedoGroup(Tracks); });
+    Replay(
+        *this, [this] { History.RedoGroup(Tracks); }, &TRecoveryJournal::Redone);
 }
 
 void TEditForm::CopySelection() {
@@ -285,6 +291,7 @@ void TEditForm::ApplyOptions() {
                 saveError = std::current_exception();
             }
             UpdateScrollRanges();
+            if (Journal) Journal->OptionsApplied(*this);
         }
     }
     RedrawView();

@@ -18,12 +18,6 @@
 #include <cstdint>
 #include <limits>
 
-namespace {
-
-constexpr qint64 HeaderSize = 46;
-
-// Linux has no deny-write sharing: a file open as a source, under whatever name, must not be
-// replaced while documents read it.
 bool IsOpenAsSource(const std::string& Name) {
     if (SourceList == nullptr) return false;
     for (size_t i = 0; i < SourceList->Count(); ++i) {
@@ -32,6 +26,10 @@ bool IsOpenAsSource(const std::string& Name) {
     }
     return false;
 }
+
+namespace {
+
+constexpr qint64 HeaderSize = 46;
 
 bool WriteAll(TReplacingFile& File, const uint8_t* Data, uint64_t Count) {
     return File.Write(Data, Count);
@@ -74,13 +72,16 @@ bool TEditForm::ChooseSaveName(std::string& Name) {
     if (RunFileDialog(*SaveDialog1) != QDialog::Accepted) return false;
     const QStringList chosen = SaveDialog1->selectedFiles();
     if (chosen.isEmpty()) return false;
-    if (QFileInfo::exists(chosen.first())) {
-        QMessageBox box(QMessageBox::Question, QApplication::applicationName(), OverwriteQuestion,
-                        QMessageBox::Yes | QMessageBox::No, this);
-        if (box.exec() != QMessageBox::Yes) return false;
-    }
+    if (!MayOverwrite(chosen.first())) return false;
     Name = chosen.first().toStdString();
     return true;
+}
+
+bool TEditForm::MayOverwrite(const QString& Chosen) {
+    if (!QFileInfo::exists(Chosen)) return true;
+    QMessageBox box(QMessageBox::Question, QApplication::applicationName(), OverwriteQuestion,
+                    QMessageBox::Yes | QMessageBox::No, this);
+    return box.exec() == QMessageBox::Yes;
 }
 
 bool TEditForm::SaveToFile(const std::string& Name) {

@@ -6,6 +6,7 @@
 #include "document/DocumentTexts.h"
 #include "document/ErrorBarrier.h"
 #include "document/MessageBoxes.h"
+#include "document/RecoveryJournal.h"
 #include "document/SettingsFile.h"
 #include "output/LowLVPCM.h"
 #include <QApplication>
@@ -260,13 +261,15 @@ void TEditForm::MarkSaved() {
 bool TEditForm::FormCloseQuery() {
     StopPlayback();
     if (!Modified) return true;
-    const QString name = FileName.empty() ? NoNameCaption : QString::fromStdString(FileName);
+    // A document kept as a project is asked about its project, which Yes keeps.
+    const std::string& asked = ProjectFileName.empty() ? FileName : ProjectFileName;
+    const QString name = asked.empty() ? NoNameCaption : QString::fromStdString(asked);
     QMessageBox box(QMessageBox::Question, QApplication::applicationName(), name + SaveQuestion,
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
     switch (box.exec()) {
     case QMessageBox::Yes:
         // A save that did not happen keeps the window: closing would lose the work.
-        return SaveBeforeClose();
+        return ProjectFileName.empty() ? SaveBeforeClose() : SaveProjectTo(ProjectFileName);
     case QMessageBox::No:
         return true;
     default:
@@ -292,6 +295,8 @@ void TEditForm::FormDestroy() noexcept {
         LowLVPCM1->Stop();
         LowLVPCM1.reset();
         ViewJobs.Hold(); // nor does the view's worker
+        Journal.reset(); // a clean close: nothing to recover
+
         for (auto& track : Tracks)
             track.reset();
         Tracks.clear();

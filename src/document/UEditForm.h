@@ -42,6 +42,8 @@ class TLowLVPCM;
 class TQImageCanvas;
 class TThread;
 class TWavStream;
+struct TProjectData;
+class TRecoveryJournal;
 
 // Selection modes.
 constexpr uint8_t SelNone = 0;
@@ -54,6 +56,10 @@ constexpr uint8_t SelHeaders = 5;
 constexpr size_t WorkBufferSize = 1764000; // ten seconds of 44,100 Hz 16-bit stereo
 constexpr size_t MixBufferSize = 44100;
 constexpr int32_t StatusPanelCount = 7;
+
+// Linux has no deny-write sharing: a file open as a source, under whatever name, must not be
+// replaced while documents read it.
+bool IsOpenAsSource(const std::string& Name);
 
 class TEditForm : public QWidget {
     Q_OBJECT
@@ -156,6 +162,12 @@ public:
     // Where the last plain press on the view put the selection's start: a Shift+press
     // extends the selection from here.
     Extended SelAnchor = 0;
+    // The project file the document was opened from or last kept in; empty for none.
+    std::string ProjectFileName;
+    // Sources of the project that were opened as silence (missing or changed files).
+    int32_t SilencedSources = 0;
+    // Where the document's work goes after each command, so a crash loses none of it.
+    std::unique_ptr<TRecoveryJournal> Journal;
 
     // --- Model and lifecycle ---
     void FormCreate();
@@ -174,6 +186,21 @@ public:
     void FormDestroy() noexcept;
     void FormActivate();
     void FormDeactivate();
+
+    // --- Projects (EditFormProject.cpp) ---
+    // The document as a project kept in ProjectPath (sources relative to its folder).
+    TProjectData ProjectData(const std::string& ProjectPath) const;
+    // Makes a new document the project's: SourceNames gives each source of Data the file
+    // name to open, empty for silence.
+    void LoadProject(const TProjectData& Data, const std::vector<std::string>& SourceNames);
+    // Ctrl+S: keeps the project under its name, asking for one the first time.
+    void SaveProjectCommand();
+    void SaveProjectAs();
+    // Writes the project under Name; a failure is shown. True when it was written.
+    bool SaveProjectTo(const std::string& Name);
+    // The project's name as the caption, else the file's, else "NoName".
+    void ShowCaption();
+    QFileDialog* ProjectDialog = nullptr;
 
     // --- Mixdown ---
     // Returns the seconds mixed; the frames mixed are SpanFrames(Start, result) at Format's rate.
@@ -346,6 +373,9 @@ private:
     // Hands the images' mouse events to the handlers above (EditFormMouse.cpp).
     void ConnectMouse();
     bool ChooseSaveName(std::string& Name);
+    bool ChooseProjectName(std::string& Name);
+    // The overwrite question of both save dialogs; true to go on.
+    bool MayOverwrite(const QString& Chosen);
     enum class TSaveResult { Saved, Failed, TooLarge };
     TSaveResult WriteMix(const std::string& Name);
     // Shows the failure of the last WriteMix: its first line, then Lines (the advice to try

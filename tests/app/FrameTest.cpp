@@ -72,8 +72,18 @@ TEST(Frame, FileAndHelpMenusHoldTheirItemsInOrder) {
               QList<QAction*>(
                   {form.File1->menuAction(), form.E1->menuAction(), form.Help1->menuAction()}));
     EXPECT_EQ(form.File1->title(), QStringLiteral("ファイル(&F)"));
-    EXPECT_EQ(form.File1->actions(),
-              QList<QAction*>({form.New1, form.Open1, form.Save1, form.N1, form.Exit1}));
+    const QList<QAction*> file = form.File1->actions();
+    ASSERT_EQ(file.size(), 10);
+    EXPECT_EQ(file, QList<QAction*>({form.New1, form.Open1, form.OpenProject1, form.Recent1,
+                                     file[4], form.Save1, form.SaveProject1, form.SaveProjectAs1,
+                                     form.N1, form.Exit1}));
+    EXPECT_TRUE(file[4]->isSeparator());
+    EXPECT_EQ(form.OpenProject1->text(), QStringLiteral("プロジェクトを開く(&J)..."));
+    EXPECT_EQ(form.Recent1->text(), QStringLiteral("最近使ったファイル(&R)"));
+    EXPECT_NE(form.Recent1->menu(), nullptr);
+    EXPECT_EQ(form.SaveProject1->text(), QStringLiteral("プロジェクトを保存(&W)"));
+    EXPECT_EQ(form.SaveProject1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_EQ(form.SaveProjectAs1->text(), QStringLiteral("プロジェクトに名前を付けて保存(&A)..."));
     EXPECT_EQ(form.New1->text(), QStringLiteral("新規作成(&N)"));
     EXPECT_EQ(form.Open1->text(), QStringLiteral("開く(&O)..."));
     EXPECT_EQ(form.Save1->text(), QStringLiteral("名前を付けて保存(&S)..."));

@@ -8,18 +8,22 @@
 # dialogs speak Japanese, Ctrl+wheel zooms the view and back, and (with the file given on the
 # command line) closing the edited document answers Yes to the close question, which goes
 # straight to the save dialog since the document's own file is its source.
-# Usage: EndToEndTest.sh <path of the sorvane executable> [menus|argument|shortcuts|mix]
+# Usage: EndToEndTest.sh <path of the sorvane executable> [menus|argument|shortcuts|mix|recovery]
 #   menus      every command through the menus (the default)
 #   argument   the file named on the command line instead of File > Open
 #   shortcuts  every command through its keyboard shortcut
 #   mix        two tracks instead: 0.4 s to 2 s of the first copied and pasted on the second
 #              at 0.8 s, where its silence ends inside a block of the save; the saved mix is
 #              checked against sox's mix of the two tracks
+#   recovery   as argument with the shortcuts, but the program is killed after the paste and
+#              started again; the work it offers back is taken, then saved and checked
 set -euo pipefail
 app=$(realpath "$1")
 mode=${2:-menus}
-case $mode in menus | argument | shortcuts | mix) ;; *) echo "unknown mode: $mode" >&2; exit 2 ;; esac
+case $mode in menus | argument | shortcuts | mix | recovery) ;; *) echo "unknown mode: $mode" >&2; exit 2 ;; esac
 here=$(cd "$(dirname "$0")" && pwd)
+by_keys=0
+[[ $mode == shortcuts || $mode == recovery ]] && by_keys=1
 
 unset QT_QPA_PLATFORM # the real X display, not the tests' offscreen one
 
@@ -186,17 +190,27 @@ pids+=($!)
 # Placed and sized from the start by the toolkit's -geometry option: a window the test moved
 # after it appeared may not yet know where it is when the first clicks arrive.
 args=(-geometry 1000x740+0+0)
-[[ $mode == argument || $mode == mix ]] && args+=("$src")
-HOME=$work XDG_CONFIG_HOME=$work/config "$app" "${args[@]}" >"$work/app.log" 2>&1 &
-app_pid=$!
-pids+=($app_pid)
-watched=$app_pid
-wait_for "the frame window" window_named '^Sorvane$'
-frame=$(window_named '^Sorvane$' | head -1)
+start_app() {
+    HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data "$app" "$@" >>"$work/app.log" 2>&1 &
+    app_pid=$!
+    pids+=($app_pid)
+    watched=$app_pid
+}
+# The program's windows named Sorvane: the frame (1000 pixels wide) and its message boxes.
+titled_windows() { xdotool search --onlyvisible --pid "$app_pid" --name '^Sorvane$' 2>/dev/null; }
+width_of() { xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p'; }
+frame_window() { for w in $(titled_windows); do [[ $(width_of "$w") -ge 900 ]] && echo "$w"; done; return 0; }
+box_window() { for w in $(titled_windows); do [[ $(width_of "$w") -lt 900 ]] && echo "$w"; done; return 0; }
+frame_shown() { [[ -n $(frame_window) ]]; }
+box_shown() { [[ -n $(box_window) ]]; }
+[[ $mode == argument || $mode == recovery || $mode == mix ]] && args+=("$src")
+start_app "${args[@]}"
+wait_for "the frame window" frame_shown
+frame=$(frame_window | head -1)
 
 # File > Open, the file's path typed into the dialog; or the file given on the command line.
-if [[ $mode != argument && $mode != mix ]]; then
-    if [[ $mode == shortcuts ]]; then frame_key ctrl+o; else
+if [[ $mode != argument && $mode != recovery && $mode != mix ]]; then
+    if (( by_keys )); then frame_key ctrl+o; else
         open_menu f
         key o
     fi
@@ -206,8 +220,11 @@ if [[ $mode != argument && $mode != mix ]]; then
     key Return
     wait_for "the open dialog to close" no_window_named '^開く$'
 fi
-wait_for "the document's view" bash -c "import -window $frame '$work/open.png' && python3 '$here/locate_view.py' '$work/open.png'"
-read -r ox oy < <(python3 "$here/locate_view.py" "$work/open.png")
+find_view() {
+    wait_for "the document's view" bash -c "import -window $frame '$work/open.png' && python3 '$here/locate_view.py' '$work/open.png'"
+    read -r ox oy < <(python3 "$here/locate_view.py" "$work/open.png")
+}
+find_view
 lane=$((oy + 100)) # the first lane lies under the 100-pixel overview; 0.01 s a pixel
 x_at() { echo $((ox + $1)); }
 view="500x70+$ox+$lane" # the first lane, 0 s to 5 s
@@ -241,7 +258,7 @@ xdotool mouseup 1
 # The selection shows inverted, left of the mouse line.
 wait_for "the selection" changed_since "$work/start.png" "90x60+$(x_at 105)+$((lane + 5))"
 shot "$work/selected.png"
-if [[ $mode == shortcuts ]]; then frame_key ctrl+x; else
+if (( by_keys )); then frame_key ctrl+x; else
     open_menu e
     choose k
 fi
@@ -251,7 +268,7 @@ shot "$work/cut.png"
 point "$(x_at 300)" $((lane + 10)) click 1
 wait_for "the cursor at 3 s" changed_since "$work/cut.png" "1x60+$(x_at 299)+$((lane + 5))"
 shot "$work/clicked.png"
-if [[ $mode == shortcuts ]]; then frame_key ctrl+v; else
+if (( by_keys )); then frame_key ctrl+v; else
     open_menu e
     key p
     wait_for "the paste submenu" menus_open 2
@@ -259,9 +276,27 @@ if [[ $mode == shortcuts ]]; then frame_key ctrl+v; else
 fi
 wait_for "the paste" changed_since "$work/clicked.png" "$view"
 
+if [[ $mode == recovery ]]; then
+    # Killed as a crash would end it, with the paste done; started again, it offers the work
+    # back, and Return takes the offer.
+    kill -9 "$app_pid"
+    wait "$app_pid" 2>/dev/null || true
+    start_app -geometry 1000x740+0+0
+    wait_for "the recovery question" box_shown
+    box=$(box_window | head -1)
+    xdotool windowfocus --sync "$box" 2>/dev/null || true
+    key Return
+    wait_for "the frame window" frame_shown
+    frame=$(frame_window | head -1)
+    wait_for "the question to close" bash -c "! xdotool search --onlyvisible --pid $app_pid --name '^Sorvane\$' | grep -vx $frame"
+    find_view
+    xdotool windowactivate --sync "$frame" 2>/dev/null || xdotool windowfocus --sync "$frame"
+fi
+
 # The mouse rests away from the lane for each picture: its line is drawn where it is.
 rest() { move_to "$(x_at 600)" $((lane + 200)); }
 area="140x70+$ox+$lane" # 0 s to 1.4 s of the first lane
+if [[ $mode != recovery ]]; then
 rest
 shot "$work/before.png"
 # A volume ramp from 0.5 s to 1.5 s, dragged down in the lane's volume band.
@@ -272,11 +307,12 @@ rest
 wait_for "the volume ramp to change the lane" changed_since "$work/before.png" "$area" 20
 # Undo and Clear share the menu's U, so the key only moves between them; Undo is the first
 # item, which the menu opened from the keyboard has chosen already.
-if [[ $mode == shortcuts ]]; then frame_key ctrl+z; else
+if (( by_keys )); then frame_key ctrl+z; else
     open_menu e
     choose Return
 fi
 wait_for "undo to bring the lane back" same_as "$work/before.png" "$area"
+fi
 
 # Ctrl+wheel over the lane zooms in around the pointer, and back out to the same picture.
 move_to "$(x_at 200)" $((lane + 10))
@@ -301,7 +337,7 @@ if [[ $mode == argument ]]; then
     [[ $(shown_windows) -eq 2 ]] || fail "a box came with the save dialog"
 else
     # File > Save as, a new name typed into the dialog.
-    if [[ $mode == shortcuts ]]; then frame_key ctrl+shift+s; else
+    if (( by_keys )); then frame_key ctrl+shift+s; else
         open_menu f
         key s
     fi
@@ -315,7 +351,7 @@ wait_for "the saved file" test -s "$saved"
 # Close the document (saved, it asks nothing), then the frame.
 [[ $mode == argument ]] || frame_key ctrl+w
 wait_for "the document to close" bash -c "import -window $frame '$work/closed.png' && ! python3 '$here/locate_view.py' '$work/closed.png'"
-if [[ $mode == shortcuts ]]; then frame_key ctrl+q; else
+if (( by_keys )); then frame_key ctrl+q; else
     open_menu f
     key x
 fi
@@ -351,4 +387,8 @@ sox "$saved" -t raw "$work/saved.raw"
 sox "$work/expected.wav" -t raw "$work/expected.raw"
 cmp -s "$work/saved.raw" "$work/expected.raw" || fail "the saved samples differ from the edit made with sox"
 [[ $(sha256sum <"$src") == "$src_sum" ]] || fail "the source file changed"
-echo "end to end ($mode): opened, cut, pasted, ramped, undone, saved and checked"
+if [[ $mode == recovery ]]; then
+    echo "end to end ($mode): opened, cut, pasted, killed, recovered, saved and checked"
+else
+    echo "end to end ($mode): opened, cut, pasted, ramped, undone, saved and checked"
+fi

@@ -1,0 +1,269 @@
+// Projects through the frame: a project whose folder moved finds its sources by their
+// relative paths; a missing source opens as silence, marked; a changed source is refused as
+// the original and can be located; a bad file is named with its line and makes no document;
+// the recent files; the close question of a project; and the work of a journal left behind
+// offered back. Real windows on the offscreen platform, real files, the user's answers given
+// to the real boxes and dialogs.
+#include "BoxWatcher.h"
+#include "FileDialogAnswers.h"
+#include "WavFixture.h"
+#include "app/main.h"
+#include "audio/Grov.h"
+#include "audio/UOnsetu.h"
+#include "document/DocumentTexts.h"
+#include "document/ProjectFile.h"
+#include "document/RecentFiles.h"
+#include "document/RecoveryJournal.h"
+#include "document/SettingsFile.h"
+#include "document/UEditForm.h"
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QStatusBar>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testwav::Bytes;
+
+// The whole mix, block by block as playback and saving take it.
+Bytes MixOf(TEditForm& Doc) {
+    const TWavFmt& format = Doc.OutputFormat;
+    const Extended block = QuantizeSec(ByteToSec(static_cast<uint32_t>(Doc.OutBufferSize), format));
+    Bytes out;
+    for (Extended at = 0; at < Doc.DocLength;) {
+        const Extended mixed = Doc.MixDown(Doc.MixBuffer.data(), format, at,
+                                           std::min(block, Doc.DocLength - at), true);
+        if (mixed <= 0) break;
+        const auto frames = SpanFrames(at, mixed, format.nSamplesPerSec());
+        out.insert(out.end(), Doc.MixBuffer.begin(),
+                   Doc.MixBuffer.begin() + frames * format.nBlockAlign());
+        at += mixed;
+    }
+    return out;
+}
+
+class FrameProjects : public testing::Test {
+protected:
+    void SetUp() override { Form.show(); }
+    void TearDown() override { SetJournalFolder({}); }
+
+    std::string WriteWav(const std::string& Path, uint32_t Seed = 1) {
+        std::filesystem::create_directories(std::filesystem::path(Path).parent_path());
+        testwav::WriteFile(
+            Path, testwav::Canonical(1, 11025, 8, testwav::Pattern(1, 8, 2 * 11025, Seed)));
+        return Path;
+    }
+    // A project in Folder over take.wav beside it, with one delete done; its mix.
+    Bytes MakeProject(const std::string& Folder) {
+        const std::string take = WriteWav(Folder + "/take.wav");
+        Form.OpenNativeFiles({take});
+        TEditForm& doc = *Form.Documents.back();
+        Edit(doc);
+        EXPECT_TRUE(doc.SaveProjectTo(Folder + "/p.sorvane"));
+        Bytes mix = MixOf(doc);
+        Close(doc);
+        return mix;
+    }
+    static void Edit(TEditForm& Doc) {
+        Doc.SelectionMode = SelAll;
+        Doc.SelStart = 0.5L;
+        Doc.SelEnd = 1.0L;
+        Doc.Tracks[0]->Selected = true;
+        Doc.DeleteSelection();
+    }
+    static void Close(TEditForm& Doc) {
+        qobject_cast<QMdiSubWindow*>(Doc.parentWidget())->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    testwav::TempDir Dir;
+    TForm1 Form;
+};
+
+TEST_F(FrameProjects, AMovedProjectFindsItsSourcesByTheirRelativePaths) {
+    const Bytes mix = MakeProject(Dir.Path("before"));
+    std::filesystem::rename(Dir.Path("before"), Dir.Path("after"));
+    TBoxWatcher watcher;
+    TEditForm* doc = Form.OpenProjectFile(Dir.Path("after/p.sorvane"));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(watcher.Shown.empty());
+    EXPECT_EQ(doc->Tracks[0]->Clips[0]->Source->FileName, Dir.Path("after/take.wav"));
+    EXPECT_TRUE(MixOf(*doc) == mix);
+    EXPECT_EQ(doc->SilencedSources, 0);
+    EXPECT_EQ(ReadRecentFiles().front(), Dir.Path("after/p.sorvane"));
+}
+
+TEST_F(FrameProjects, AMissingSourceOpensAsSilenceOfItsLengthAndIsMarked) {
+    const Bytes mix = MakeProject(Dir.Path("p"));
+    std::filesystem::remove(Dir.Path("p/take.wav"));
+    TBoxWatcher watcher;
+    watcher.Answers = {QMessageBox::Ignore};
+    TEditForm* doc = Form.OpenProjectFile(Dir.Path("p/p.sorvane"));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(watcher.Shown.size(), 1u);
+    EXPECT_TRUE(watcher.Shown[0].Text.contains(QString::fromStdString(Dir.Path("p/take.wav"))));
+    EXPECT_TRUE(watcher.Shown[0].Text.contains(QStringLiteral("見つかりません")));
+    EXPECT_EQ(doc->SilencedSources, 1);
+    EXPECT_TRUE(MixOf(*doc) == Bytes(mix.size(), 128));
+    for (const auto& clip : doc->Tracks[0]->Clips)
+        EXPECT_EQ(clip->Source, nullptr);
+    const auto* note = doc->StatusBar1->findChild<QLabel*>(QStringLiteral("SilencedNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), QStringLiteral("無音に置き換えた音源: 1"));
+    // Undo brings back silence too: the history names no file that is not the original.
+    doc->UndoGroup();
+    EXPECT_EQ(doc->Tracks[0]->Clips[0]->Source, nullptr);
+    EXPECT_EQ(doc->DocLength, 2.0L);
+    EXPECT_TRUE(MixOf(*doc) == Bytes(2 * 11025, 128));
+}
+
+TEST_F(FrameProjects, AChangedSourceIsNeverTakenForTheOriginalButCanBeLocated) {
+    const Bytes mix = MakeProject(Dir.Path("p"));
+    std::filesystem::create_directories(Dir.Path("kept"));
+    std::filesystem::copy_file(Dir.Path("p/take.wav"), Dir.Path("kept/take.wav"));
+    WriteWav(Dir.Path("p/take.wav"), 2); // the same size, other sound
+
+    {
+        // Located on the changed file itself: refused again; then cancelled, nothing made.
+        TBoxWatcher watcher;
+        watcher.Answers = {QMessageBox::Open, QMessageBox::Cancel};
+        TFileDialogAnswers files;
+        files.Answers = {QString::fromStdString(Dir.Path("p/take.wav"))};
+        EXPECT_EQ(Form.OpenProjectFile(Dir.Path("p/p.sorvane")), nullptr);
+        ASSERT_EQ(watcher.Shown.size(), 2u);
+        for (const TShownBox& box : watcher.Shown)
+            EXPECT_TRUE(box.Text.contains(QStringLiteral("変更されています")));
+        EXPECT_TRUE(Form.Documents.empty());
+    }
+    TBoxWatcher watcher;
+    watcher.Answers = {QMessageBox::Open};
+    TFileDialogAnswers files;
+    files.Answers = {QString::fromStdString(Dir.Path("kept/take.wav"))};
+    TEditForm* doc = Form.OpenProjectFile(Dir.Path("p/p.sorvane"));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->Tracks[0]->Clips[0]->Source->FileName, Dir.Path("kept/take.wav"));
+    EXPECT_TRUE(MixOf(*doc) == mix);
+}
+
+TEST_F(FrameProjects, ABadFileIsNamedWithItsLineAndMakesNoDocument) {
+    MakeProject(Dir.Path("p"));
+    Bytes text = testwav::ReadFile(Dir.Path("p/p.sorvane"));
+    const std::string bad(text.begin(), text.end());
+    const std::string edited = bad.substr(0, bad.find("tracks")) + "tracks 100000\n" +
+                               bad.substr(bad.find('\n', bad.find("tracks")) + 1);
+    testwav::WriteFile(Dir.Path("p/bad.sorvane"), Bytes(edited.begin(), edited.end()));
+    TBoxWatcher watcher;
+    EXPECT_EQ(Form.OpenProjectFile(Dir.Path("p/bad.sorvane")), nullptr);
+    ASSERT_EQ(watcher.Shown.size(), 1u);
+    EXPECT_TRUE(watcher.Shown[0].Text.startsWith(QString::fromStdString(Dir.Path("p/bad.sorvane")) +
+                                                 QStringLiteral(" の 3 行目を読めません。")));
+    EXPECT_TRUE(Form.Documents.empty());
+}
+
+TEST_F(FrameProjects, RecentFilesKeepTheLastEightNewestFirstAndOpenFromTheMenu) {
+    // The run's settings file goes with the test: later tests start from the defaults.
+    struct TRemove {
+        ~TRemove() { QFile::remove(SettingsFilePath()); }
+    } remove;
+    DocumentSettings three;
+    three.TrackCount = 3;
+    WriteSettingsFile(three); // the file's other keys, which must stay
+    std::vector<std::string> wavs;
+    for (int i = 0; i < 9; ++i)
+        wavs.push_back(WriteWav(Dir.Path("w" + std::to_string(i) + ".wav")));
+    Form.OpenNativeFiles(wavs);
+    Form.OpenNativeFiles({wavs[3]}); // again: moves to the front
+    const std::vector<std::string> recent = ReadRecentFiles();
+    EXPECT_EQ(recent, std::vector<std::string>({wavs[3], wavs[8], wavs[7], wavs[6], wavs[5],
+                                                wavs[4], wavs[2], wavs[1]}));
+    EXPECT_EQ(SettingsForNewDocument().TrackCount, 3);
+    EXPECT_TRUE(std::filesystem::exists(SettingsFilePath().toStdString()));
+
+    TEditForm& doc = *Form.Documents.front();
+    ASSERT_TRUE(doc.SaveProjectTo(Dir.Path("proj.sorvane")));
+    QMenu* menu = Form.Recent1->menu();
+    emit menu->aboutToShow();
+    ASSERT_EQ(menu->actions().size(), 8);
+    EXPECT_TRUE(menu->actions()[0]->text().endsWith(QStringLiteral("proj.sorvane")));
+    const size_t before = Form.Documents.size();
+    menu->actions()[0]->trigger(); // a project
+    menu->actions()[1]->trigger(); // a WAV file
+    ASSERT_EQ(Form.Documents.size(), before + 2);
+    EXPECT_EQ(Form.Documents[before]->ProjectFileName, Dir.Path("proj.sorvane"));
+    EXPECT_EQ(Form.Documents[before + 1]->FileName, wavs[3]);
+}
+
+TEST_F(FrameProjects, YesToTheCloseQuestionKeepsTheProject) {
+    MakeProject(Dir.Path("p"));
+    TEditForm* doc = Form.OpenProjectFile(Dir.Path("p/p.sorvane"));
+    ASSERT_NE(doc, nullptr);
+    doc->SelStart = 0.1L;
+    doc->SelEnd = 0.2L;
+    doc->DeleteSelection();
+    const Bytes mix = MixOf(*doc);
+    {
+        TBoxWatcher watcher;
+        watcher.Answers = {QMessageBox::Yes};
+        Close(*doc);
+        ASSERT_EQ(watcher.Shown.size(), 1u);
+        EXPECT_EQ(watcher.Shown[0].Text, QString::fromStdString(Dir.Path("p/p.sorvane")) +
+                                             QStringLiteral("を保存しますか？"));
+    }
+    EXPECT_TRUE(Form.Documents.empty());
+    TEditForm* again = Form.OpenProjectFile(Dir.Path("p/p.sorvane"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(MixOf(*again) == mix);
+}
+
+TEST_F(FrameProjects, WorkLeftInAJournalIsOfferedBackUntilTakenOrDiscarded) {
+    SetJournalFolder(Dir.Path("journals"));
+    const std::string take = WriteWav(Dir.Path("take.wav"));
+    Form.OpenNativeFiles({take});
+    TEditForm& doc = *Form.Documents.back();
+    ASSERT_NE(doc.Journal, nullptr);
+    Edit(doc);
+    const Bytes mix = MixOf(doc);
+    // What a crash leaves: the file, held by nobody.
+    std::filesystem::copy_file(doc.Journal->Path(), Dir.Path("journals/left.sorvane-journal"));
+    {
+        TBoxWatcher watcher;
+        watcher.Answers = {QMessageBox::No};
+        Close(doc);
+    }
+    EXPECT_TRUE(Form.Documents.empty());
+
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        TBoxWatcher watcher;
+        watcher.Answers = {answer};
+        Form.OfferRecovery();
+        ASSERT_EQ(watcher.Shown.size(), 1u);
+        EXPECT_EQ(watcher.Shown[0].Text,
+                  QStringLiteral("前回終了時に保存されていない編集内容があります。復元しますか？"));
+    }
+    ASSERT_EQ(Form.Documents.size(), 1u);
+    TEditForm& back = *Form.Documents[0];
+    EXPECT_TRUE(MixOf(back) == mix);
+    EXPECT_TRUE(back.Modified);
+    EXPECT_EQ(back.FileName, take);
+    back.UndoGroup();
+    EXPECT_EQ(back.DocLength, 2.0L);
+    // Taken back: offered no more; the rebuilt document journals anew.
+    EXPECT_FALSE(std::filesystem::exists(Dir.Path("journals/left.sorvane-journal")));
+    EXPECT_NE(back.Journal, nullptr);
+
+    std::filesystem::copy_file(back.Journal->Path(), Dir.Path("journals/again.sorvane-journal"));
+    TBoxWatcher watcher;
+    watcher.Answers = {QMessageBox::Discard};
+    Form.OfferRecovery();
+    EXPECT_FALSE(std::filesystem::exists(Dir.Path("journals/again.sorvane-journal")));
+    watcher.Answers.clear();
+    Form.OfferRecovery(); // nothing left: nothing asked
+    EXPECT_EQ(watcher.Shown.size(), 1u);
+}
+
+} // namespace
