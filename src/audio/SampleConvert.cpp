@@ -1,5 +1,6 @@
 #include "audio/SampleConvert.h"
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -14,18 +15,24 @@ template <Kind S, unsigned SC, Kind D, unsigned DC>
 void ConvertLoop(const uint8_t* Src, uint8_t* Dst, uint64_t Frames, uint32_t SrcRate,
                  uint32_t DstRate, uint32_t Phase) {
     constexpr unsigned srcAlign = BytesOf(S) * SC, dstAlign = BytesOf(D) * DC;
-    const auto frame = SampleRules::Frame<S, SC, D, DC>;
     const uint64_t step = SrcRate / DstRate;
     const uint32_t carry = SrcRate % DstRate;
+    if constexpr (S == D && SC == DC && !SampleRules::IsFloatKind(S)) {
+        if (step == 1 && carry == 0) { // a span of integers into itself: one copy
+            std::memcpy(Dst, Src, Frames * srcAlign);
+            return;
+        }
+    }
+
     if (carry == 0) { // whole multiples (the view's 11,025 Hz of 44,100): no remainder to carry
         for (uint64_t i = 0; i < Frames; ++i)
-            frame(Src + i * step * srcAlign, Dst + i * dstAlign);
+            SampleRules::Frame<S, SC, D, DC>(Src + i * step * srcAlign, Dst + i * dstAlign);
         return;
     }
     uint64_t j = 0;
     uint32_t rem = Phase;
     for (uint64_t i = 0; i < Frames; ++i) {
-        frame(Src + j * srcAlign, Dst + i * dstAlign);
+        SampleRules::Frame<S, SC, D, DC>(Src + j * srcAlign, Dst + i * dstAlign);
         j += step;
         rem += carry;
         if (rem >= DstRate) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 // How the samples of a format are stored.
 enum class TSampleKind : uint8_t { None, U8, S16, S24, S32, F32, F64 };
@@ -60,7 +61,7 @@ template <> struct Codec<TSampleKind::S24> {
     static int32_t Get(const uint8_t* p) {
         // The top byte carries the sign: shifted into place as unsigned, read back signed.
         const uint32_t u = (uint32_t{p[0]} << 8) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 24);
-        return static_cast<int32_t>(u) / 256;
+        return static_cast<int32_t>(u) >> 8; // arithmetic: exact, the low byte is zero
     }
     static void Put(uint8_t* p, int64_t v) {
         const auto u = static_cast<uint32_t>(v);
@@ -91,11 +92,12 @@ template <> struct Codec<TSampleKind::F64> {
 
 // Integer width changes: widening shifts left; narrowing divides, truncating toward zero,
 // as 16 to 8 bits always has.
-template <unsigned From, unsigned To> constexpr int64_t Rescale(int64_t v) {
+// T is 32 bits wide wherever the values fit: the sums of two 32-bit samples take 64.
+template <unsigned From, unsigned To, class T> constexpr T Rescale(T v) {
     if constexpr (To >= From)
-        return v * (int64_t{1} << (To - From));
+        return v * (T{1} << (To - From));
     else
-        return v / (int64_t{1} << (From - To));
+        return v / (T{1} << (From - To));
 }
 
 // Integer to float: v / 2^(Bits-1), in one rounding.
@@ -138,7 +140,8 @@ template <TSampleKind S, TSampleKind D> inline auto Mixed(const uint8_t* p) {
     if constexpr (S == TSampleKind::U8 && D == TSampleKind::U8)
         return int64_t{(p[0] + p[1]) / 2} - 128;
     else if constexpr (!IsFloatKind(S)) {
-        const int64_t sum = int64_t{Codec<S>::Get(p)} + Codec<S>::Get(p + w);
+        using Sum = std::conditional_t<(BitsOf(S) >= 32), int64_t, int32_t>;
+        const Sum sum = Sum{Codec<S>::Get(p)} + Codec<S>::Get(p + w);
         if constexpr (!IsFloatKind(D))
             return Rescale<BitsOf(S) + 1, BitsOf(D)>(sum);
         else
@@ -156,7 +159,9 @@ template <TSampleKind S, TSampleKind D> inline auto Mixed(const uint8_t* p) {
 template <TSampleKind S, unsigned SC, TSampleKind D, unsigned DC>
 inline void Frame(const uint8_t* s, uint8_t* d) {
     constexpr unsigned sw = BytesOf(S), dw = BytesOf(D);
-    if constexpr (SC == 2 && DC == 1) {
+    if constexpr (S == D && SC == DC && !IsFloatKind(S)) {
+        std::memcpy(d, s, sw * SC); // integers into themselves: the bytes as they are
+    } else if constexpr (SC == 2 && DC == 1) {
         Codec<D>::Put(d, Mixed<S, D>(s));
     } else if constexpr (SC == 2) {
         Codec<D>::Put(d, One<S, D>(Codec<S>::Get(s)));
