@@ -18,13 +18,16 @@ const testwav::TempDir& Files() {
     return dir;
 }
 
-// A canonical file of DataSize bytes of varied sound.
+// A canonical file of DataSize bytes of varied sound, integers or float.
 std::string MakeWav(const std::string& Name, const TWavFmt& Fmt, uint32_t DataSize) {
-    return Files().Write(Name + ".wav",
-                         testwav::Canonical(Fmt.nChannels(), Fmt.nSamplesPerSec(),
-                                            Fmt.wBitsPerSample(),
-                                            testwav::Pattern(Fmt.nChannels(), Fmt.wBitsPerSample(),
-                                                             DataSize / Fmt.nBlockAlign())));
+    const uint32_t frames = DataSize / Fmt.nBlockAlign();
+    return Files().Write(
+        Name + ".wav",
+        testwav::Canonical(Fmt.nChannels(), Fmt.nSamplesPerSec(), Fmt.wBitsPerSample(),
+                           Fmt.IsFloat()
+                               ? testwav::FloatPattern(Fmt.nChannels(), frames)
+                               : testwav::Pattern(Fmt.nChannels(), Fmt.wBitsPerSample(), frames),
+                           Fmt.IsFloat() ? 3 : 1));
 }
 
 // ReadSpan of consecutive 0.1 s spans of a 10 s source; frames/s counts target frames.
@@ -46,6 +49,14 @@ void ReadSpanInto(benchmark::State& state, TWavFmt From, TWavFmt To) {
 BENCHMARK_CAPTURE(ReadSpanInto, cd_to_cd, Format(2, 44100, 16), Format(2, 44100, 16));
 BENCHMARK_CAPTURE(ReadSpanInto, cd_to_22050_8bit_mono, Format(2, 44100, 16), Format(1, 22050, 8));
 BENCHMARK_CAPTURE(ReadSpanInto, 11025_to_44100, Format(2, 11025, 16), Format(2, 44100, 16));
+// Today's recorders' formats, each into itself, beside cd_to_cd: 24-bit and float at 44,100 Hz
+// stereo, and the same at 48,000 Hz.
+BENCHMARK_CAPTURE(ReadSpanInto, s24_to_s24, Format(2, 44100, 24), Format(2, 44100, 24));
+BENCHMARK_CAPTURE(ReadSpanInto, float_to_float, MakeWavFmt(2, 44100, 32, true),
+                  MakeWavFmt(2, 44100, 32, true));
+BENCHMARK_CAPTURE(ReadSpanInto, s24_48k_to_s24_48k, Format(2, 48000, 24), Format(2, 48000, 24));
+BENCHMARK_CAPTURE(ReadSpanInto, float_48k_to_s16_48k, MakeWavFmt(2, 48000, 32, true),
+                  Format(2, 48000, 16));
 
 // A mixdown's reads: one 2,048-byte block (at 44,100 Hz 16-bit stereo) from each of eight
 // 60 s sources in turn, then the next block; frames/s counts frames of one track.

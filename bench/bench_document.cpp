@@ -48,10 +48,15 @@ testwav::Bytes Scaled(testwav::Bytes Samples, int Shift) {
 }
 
 struct TTrackFiles {
-    TTrackFiles(uint32_t Seconds, TSound Sound) {
+    // Sound of Wide: 24-bit 48,000 Hz stereo at full scale instead of the CD format.
+    TTrackFiles(uint32_t Seconds, TSound Sound, bool Wide = false) {
         for (uint32_t i = 0; i < TrackFiles; ++i) {
             const std::string path = Dir.Path("track" + std::to_string(i) + ".wav");
-            if (Sound == TSound::Sparse) {
+            if (Wide) {
+                testwav::WriteFile(
+                    path, testwav::Canonical(2, 48000, 24,
+                                             testwav::Pattern(2, 24, Seconds * 48000, i + 1)));
+            } else if (Sound == TSound::Sparse) {
                 testwav::WriteSparse(path, 2, 44100, 16, Seconds * CdBytesPerSecond);
             } else {
                 const testwav::Bytes pattern = testwav::Pattern(2, 16, Seconds * 44100, i + 1);
@@ -140,8 +145,8 @@ TTimes Command(const std::string& Line, bool& Ok) {
 // time is ours, the others and the ratios are counters. On a shared machine the processor
 // times (sox's with its shell's) are steadier than the wall-clock ones.
 void SaveVersusSox(benchmark::State& state) {
-    const TSound sound = state.range(0) == 0 ? TSound::Loud : TSound::Quiet;
-    const TTrackFiles files(60, sound);
+    const TSound sound = state.range(0) == 1 ? TSound::Quiet : TSound::Loud;
+    const TTrackFiles files(60, sound, state.range(0) == 2);
     const TSourcesScope sources;
     auto document = DocumentOf(files);
     const std::string ours = files.Dir.Path("ours.wav");
@@ -181,10 +186,12 @@ void SaveVersusSox(benchmark::State& state) {
     state.counters["ours/sox"] = oursTotal.Wall / soxTotal.Wall;
     state.counters["ours/sox_cpu"] = oursTotal.Cpu / soxTotal.Cpu;
 }
-// 0: full-scale sound whose sums clip; 1: an eighth of it, no clipping.
+// 0: full-scale sound whose sums clip; 1: an eighth of it, no clipping; 2: full-scale 24-bit
+// 48,000 Hz stereo.
 BENCHMARK(SaveVersusSox)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);

@@ -61,10 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TWavStream source;
     source.Open("/proc/self/fd/" + std::to_string(InputFile()));
     if (!source.FileStream) return 0;
-    // A block of the largest format asked for: 0.05 s of 44,100 Hz 16-bit stereo, and room.
+    // A block of the largest format asked for: 0.05 s of 96,000 Hz float mono, and room.
     static std::vector<uint8_t> buffer(64 * 1024);
     ReadAll(source, MakeWavFmt(2, 44100, 16), buffer);
     ReadAll(source, MakeWavFmt(1, 11025, 8), buffer); // the view's peaks
     ReadAll(source, MakeWavFmt(1, 22050, 16), buffer);
+    ReadAll(source, MakeWavFmt(2, 48000, 24), buffer);
+    ReadAll(source, MakeWavFmt(1, 96000, 32, true), buffer);
     return 0;
 }

@@ -1,4 +1,5 @@
 // Rendering a clip: the samples of its span, then its volume and balance ramps in place.
+#include "audio/SampleConvert.h"
 #include "audio/UOnsetu.h"
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +18,7 @@ struct Ramps {
 
 template <class Sample> void ApplyMono(uint8_t* Buf, int64_t S, const Ramps& r, Sample) {
     for (int64_t k = 0; k < S; ++k)
-        Sample::Put(Buf, k, Trunc(r.Gain(k) * Sample::Get(Buf, k)));
+        Sample::Put(Buf, k, r.Gain(k) * Sample::Get(Buf, k));
 }
 
 template <class Sample> void ApplyStereo(uint8_t* Buf, int64_t S, const Ramps& r, Sample) {
@@ -26,24 +27,33 @@ template <class Sample> void ApplyStereo(uint8_t* Buf, int64_t S, const Ramps& r
         const Extended side = r.Side(k);
         const Extended L = r.LeftSide ? side : 1.0L;
         const Extended R = r.LeftSide ? 1.0L : side;
-        Sample::Put(Buf, k, Trunc(g * Sample::Get(Buf, k) * L));
-        Sample::Put(Buf, k + 1, Trunc(g * Sample::Get(Buf, k + 1) * R));
+        Sample::Put(Buf, k, g * Sample::Get(Buf, k) * L);
+        Sample::Put(Buf, k + 1, g * Sample::Get(Buf, k + 1) * R);
     }
 }
 
-// 8-bit samples are handled around their silence value 128.
-struct U8 {
-    static int32_t Get(const uint8_t* b, int64_t k) { return b[k] - 128; }
-    static void Put(uint8_t* b, int64_t k, int64_t v) { b[k] = static_cast<uint8_t>(v + 128); }
-};
-struct S16 {
-    static int32_t Get(const uint8_t* b, int64_t k) {
-        return static_cast<int16_t>(GetLE16(b + 2 * k));
+// Sample k of a buffer of kind K, read and written through the conversions' codecs (8-bit
+// samples around their silence value 128). Integers take the product truncated; floats the
+// product itself.
+template <TSampleKind K> struct Ramped {
+    static constexpr unsigned Bytes = SampleRules::BytesOf(K);
+    static auto Get(const uint8_t* b, int64_t k) {
+        return SampleRules::Codec<K>::Get(b + Bytes * k);
     }
-    static void Put(uint8_t* b, int64_t k, int64_t v) {
-        PutLE16(b + 2 * k, static_cast<uint16_t>(static_cast<int16_t>(v)));
+    static void Put(uint8_t* b, int64_t k, Extended v) {
+        if constexpr (SampleRules::IsFloatKind(K))
+            SampleRules::Codec<K>::Put(b + Bytes * k, static_cast<float>(v));
+        else
+            SampleRules::Codec<K>::Put(b + Bytes * k, Trunc(v));
     }
 };
+
+template <TSampleKind K> void Apply(uint8_t* Buf, int64_t S, const Ramps& r, bool Stereo) {
+    if (Stereo)
+        ApplyStereo(Buf, S, r, Ramped<K>{});
+    else
+        ApplyMono(Buf, S, r, Ramped<K>{});
+}
 } // namespace
 
 int64_t TOnsetu::RenderFrames(uint8_t* Buffer, const TWavFmt& Target, Extended Offset, int64_t Skip,
@@ -116,20 +126,18 @@ void TOnsetu::ApplyRamps(uint8_t* Buffer, const TWavFmt& Target, Extended Offset
         r.BSlope = static_cast<Extended>(std::abs(bB) - std::abs(bA)) / (S + 1) / 128;
     }
 
-    switch (Target.wBitsPerSample() * 10 + Target.nChannels()) {
-    case 81:
-        ApplyMono(Buffer, S, r, U8{});
-        break;
-    case 82:
-        ApplyStereo(Buffer, S, r, U8{});
-        break;
-    case 161:
-        ApplyMono(Buffer, S, r, S16{});
-        break;
-    case 162:
-        ApplyStereo(Buffer, S, r, S16{});
-        break;
+    switch (SampleKindOf(Target)) {
+    case TSampleKind::U8:
+        return Apply<TSampleKind::U8>(Buffer, S, r, stereo);
+    case TSampleKind::S16:
+        return Apply<TSampleKind::S16>(Buffer, S, r, stereo);
+    case TSampleKind::S24:
+        return Apply<TSampleKind::S24>(Buffer, S, r, stereo);
+    case TSampleKind::S32:
+        return Apply<TSampleKind::S32>(Buffer, S, r, stereo);
+    case TSampleKind::F32:
+        return Apply<TSampleKind::F32>(Buffer, S, r, stereo);
     default:
-        break; // other widths are left as read
+        return; // other widths are left as read
     }
 }

@@ -1,6 +1,7 @@
 // Reading a span of a source into another format: rate by picking the source frame at or
-// before each target instant, channels and width by fixed integer formulas.
+// before each target instant, channels, width and encoding by the rules of SampleConvert.
 #include "audio/Grov.h"
+#include "audio/SampleConvert.h"
 #include "audio/WaveStreem.h"
 #include <algorithm>
 
@@ -8,128 +9,6 @@ namespace {
 
 // Frame counts times rates: beyond 64 bits for long spans at hostile rates.
 __extension__ using Wide = unsigned __int128;
-
-inline int32_t S16(const uint8_t* p) {
-    return static_cast<int16_t>(GetLE16(p));
-}
-inline void PutS16(uint8_t* p, int32_t v) {
-    PutLE16(p, static_cast<uint16_t>(v));
-}
-
-// Source frame j of target frame i is ((Skip + i) * SrcRate) div DstRate, counted from the
-// source frame of target frame 0; Phase is the remainder of Skip * SrcRate. Stepping by the
-// quotient and carrying the remainder gives the same j without a 64-bit division per frame.
-template <unsigned SrcAlign, unsigned DstAlign, class Convert>
-void ConvertFrames(const uint8_t* Src, uint8_t* Dst, uint64_t Frames, uint32_t SrcRate,
-                   uint32_t DstRate, uint32_t Phase, Convert Conv) {
-    const uint64_t step = SrcRate / DstRate;
-    const uint32_t carry = SrcRate % DstRate;
-    if (carry == 0) { // whole multiples (the view's 11,025 Hz of 44,100): no remainder to carry
-        for (uint64_t i = 0; i < Frames; ++i)
-            Conv(Src + i * step * SrcAlign, Dst + i * DstAlign);
-        return;
-    }
-    uint64_t j = 0;
-    uint32_t rem = Phase;
-    for (uint64_t i = 0; i < Frames; ++i) {
-        Conv(Src + j * SrcAlign, Dst + i * DstAlign);
-        j += step;
-        rem += carry;
-        if (rem >= DstRate) {
-            rem -= DstRate;
-            ++j;
-        }
-    }
-}
-
-void Convert(const TWavFmt& From, const TWavFmt& To, const uint8_t* S, uint8_t* D, uint64_t Frames,
-             uint32_t Phase) {
-    const uint32_t sr = From.nSamplesPerSec(), dr = To.nSamplesPerSec();
-    if (dr == 0) return;
-    const auto key = [](const TWavFmt& f) { return f.nChannels() * 100 + f.wBitsPerSample(); };
-    // Keys: 108 mono 8, 116 mono 16, 208 stereo 8, 216 stereo 16.
-    switch (key(From) * 1000 + key(To)) {
-    case 108108:
-        return ConvertFrames<1, 1>(S, D, Frames, sr, dr, Phase,
-                                   [](auto s, auto d) { d[0] = s[0]; });
-    case 108116:
-        return ConvertFrames<1, 2>(S, D, Frames, sr, dr, Phase,
-                                   [](auto s, auto d) { PutS16(d, (s[0] - 128) * 256); });
-    case 108208:
-        return ConvertFrames<1, 2>(S, D, Frames, sr, dr, Phase, [](auto s, auto d) {
-            d[0] = s[0];
-            d[1] = s[0];
-        });
-    case 108216:
-        return ConvertFrames<1, 4>(S, D, Frames, sr, dr, Phase, [](auto s, auto d) {
-            const int32_t v = (s[0] - 128) * 256;
-            PutS16(d, v);
-            PutS16(d + 2, v);
-        });
-    case 116108:
-        return ConvertFrames<2, 1>(S, D, Frames, sr, dr, Phase, [](auto s, auto d) {
-            d[0] = static_cast<uint8_t>(S16(s) / 256 + 128);
-        });
-    case 116116:
-        return ConvertFrames<2, 2>(S, D, Frames, sr, dr, Phase, [](auto s, auto d) {
-            d[0] = s[0];
-            d[1] = s[1];
-        });
-    case 116208:
-        return ConvertFrames<2, 2>(S, D, Frames, sr, dr, Phase, [](auto s, auto d) {
-            const auto v = static_cast<uint8_t>(S16(s) / 256 + 128);
-            d[0] = v;
-            d[1] = v;
-        });
-    case 116216:
-        return ConvertFrames<2, 4>(S, D, Frames, sr, dr, Phase, [](auto s, auto d) {
-            d[0] = d[2] = s[0];
-            d[1] = d[3] = s[1];
-        });
-    case 208108:
-        return ConvertFrames<2, 1>(S, D, Frames, sr, dr, Phase, [](auto s, auto d) {
-            d[0] = static_cast<uint8_t>((s[0] + s[1]) / 2);
-        });
-    case 208116:
-        return ConvertFrames<2, 2>(S, D, Frames, sr, dr, Phase,
-                                   [](auto s, auto d) { PutS16(d, (s[0] + s[1]) * 128 - 32768); });
-    case 208208:
-        return ConvertFrames<2, 2>(S, D, Frames, sr, dr, Phase, [](auto s, auto d) {
-            d[0] = s[0];
-            d[1] = s[1];
-        });
-    case 208216:
-        return ConvertFrames<2, 4>(S, D, Frames, sr, dr, Phase, [](auto s, auto d) {
-            PutS16(d, (s[0] - 128) * 256);
-            PutS16(d + 2, (s[1] - 128) * 256);
-        });
-    case 216108:
-        return ConvertFrames<4, 1>(S, D, Frames, sr, dr, Phase, [](auto s, auto d) {
-            d[0] = static_cast<uint8_t>((S16(s) + S16(s + 2)) / 512 + 128);
-        });
-    case 216116:
-        return ConvertFrames<4, 2>(S, D, Frames, sr, dr, Phase,
-                                   [](auto s, auto d) { PutS16(d, (S16(s) + S16(s + 2)) / 2); });
-    case 216208:
-        return ConvertFrames<4, 2>(S, D, Frames, sr, dr, Phase, [](auto s, auto d) {
-            d[0] = static_cast<uint8_t>(S16(s) / 256 + 128);
-            d[1] = static_cast<uint8_t>(S16(s + 2) / 256 + 128);
-        });
-    case 216216:
-        return ConvertFrames<4, 4>(S, D, Frames, sr, dr, Phase, [](auto s, auto d) {
-            for (int b = 0; b < 4; ++b)
-                d[b] = s[b];
-        });
-    default:
-        return; // other channel counts or widths are not converted
-    }
-}
-
-// Formats the conversions know: one or two channels of 8 or 16 bits.
-bool Convertible(const TWavFmt& f) {
-    return (f.nChannels() == 1 || f.nChannels() == 2) &&
-           (f.wBitsPerSample() == 8 || f.wBitsPerSample() == 16);
-}
 
 // Target frames Skip.. whose source frame (((Skip + i) * SrcRate) div DstRate, counted from the
 // span's first source frame) lies below Frames: Skip + i < Frames * DstRate / SrcRate.
@@ -142,11 +21,11 @@ uint64_t FramesCovered(uint64_t Frames, uint32_t SrcRate, uint32_t DstRate, uint
 
 } // namespace
 
-const uint8_t* TWavStream::FetchRaw(uint32_t S0, uint32_t N, uint32_t& Got) {
+const uint8_t* TWavStream::FetchRaw(uint64_t S0, uint64_t N, uint64_t& Got) {
     Got = 0;
     if (N == 0) return ReadBuffer.data();
-    const auto holds = [&](uint32_t From, uint32_t Count) {
-        return S0 >= From && uint64_t(S0) + N <= uint64_t(From) + Count;
+    const auto holds = [&](uint64_t From, uint64_t Count) {
+        return S0 >= From && S0 + N <= From + Count;
     };
     if (holds(WindowStart, WindowLength)) {
         SpareServedLast = false;
@@ -163,8 +42,8 @@ const uint8_t* TWavStream::FetchRaw(uint32_t S0, uint32_t N, uint32_t& Got) {
     // bytes past it are read when asked for, as they were). Any other read jumps: it takes
     // just its bytes, into the window that served longer ago, so the other reader keeps its
     // own.
-    const auto continues = [&](uint32_t From, uint32_t Count) {
-        return Count > 0 && S0 >= From && S0 <= uint64_t(From) + Count + ContinuingGap;
+    const auto continues = [&](uint64_t From, uint64_t Count) {
+        return Count > 0 && S0 >= From && S0 <= From + Count + ContinuingGap;
     };
     bool spare = WindowLength > 0 && !SpareServedLast;
     bool ahead = false;
@@ -175,8 +54,9 @@ const uint8_t* TWavStream::FetchRaw(uint32_t S0, uint32_t N, uint32_t& Got) {
         spare = true;
         ahead = true;
     }
-    uint32_t want = N;
-    if (ahead && S0 < DataSize) want = std::max(N, std::min(ReadAheadSize, DataSize - S0));
+    uint64_t want = N;
+    if (ahead && S0 < DataSize)
+        want = std::max(N, std::min<uint64_t>(ReadAheadSize, DataSize - S0));
     // Reads longer than the read-ahead go to ReadBuffer, which grows to hold them.
     spare = spare && want <= ReadAheadSize;
     // Grown before anything changes: on failure the windows and sizes stay as they were.
@@ -184,15 +64,15 @@ const uint8_t* TWavStream::FetchRaw(uint32_t S0, uint32_t N, uint32_t& Got) {
     if (buffer.size() < want) buffer.resize(want);
     ReadBufferSize = static_cast<uint32_t>(ReadBuffer.size());
     uint8_t* const into = spare ? SpareBuffer.data() : ReadBuffer.data();
-    uint32_t& start = spare ? SpareStart : WindowStart;
-    uint32_t& length = spare ? SpareLength : WindowLength;
+    uint64_t& start = spare ? SpareStart : WindowStart;
+    uint64_t& length = spare ? SpareLength : WindowLength;
     length = 0;
     const uint64_t at = uint64_t(DataOffset) + S0;
     size_t got = FileStream.ReadAt(at, into, want);
     // A failing read further ahead must not cost the bytes asked for.
     if (got < N && want > N) got = FileStream.ReadAt(at, into, N);
     start = S0;
-    length = static_cast<uint32_t>(got);
+    length = got;
     SpareServedLast = spare;
     Got = std::min(length, N);
     return into;
@@ -203,23 +83,28 @@ Extended TWavStream::ReadSpan(uint8_t* Buffer, const TWavFmt& Target, Extended S
     Start = QuantizeSec(Start);
     Len = QuantizeSec(Len);
     if (!FileStream) return 0;
-    const uint32_t s0 = SecToByte(Start);
+    // SecToByte and ByteToSec in 64 bits: a data chunk of RF64 is larger than 32 bits count.
+    const uint32_t rate = Fmt.nSamplesPerSec();
+    const uint64_t align = Fmt.nBlockAlign();
+    const auto bytesAt = [&](Extended t) {
+        return static_cast<uint64_t>(std::max<int64_t>(FrameAt(t, rate), 0)) * align;
+    };
+    const uint64_t s0 = bytesAt(Start);
     const Extended len = (Start + Len <= Length) ? Len : Length - Start;
-    const uint32_t n = SecToByte(len);
-    if (s0 > SecToByte(Length)) return 0;
+    const uint64_t n = bytesAt(len);
+    if (Start < 0 && FrameAt(Start, rate) != 0) return 0; // wraps round as a huge offset
+    if (s0 > bytesAt(Length) || align == 0 || rate == 0) return 0;
 
     std::lock_guard guard(ReadLock);
-    uint32_t got = 0;
+    uint64_t got = 0;
     const uint8_t* raw = FetchRaw(s0, n, got);
-    const Extended secs = ByteToSec(got);
+    const Extended secs = static_cast<Extended>(got / align) / rate;
     const int64_t frames = FrameAt(secs, Target.nSamplesPerSec());
     // Rounded from secs, frames never reaches past the frames read; the bound makes sure.
-    if (frames > 0)
-        Convert(Fmt, Target, raw, Buffer,
-                std::min(static_cast<uint64_t>(frames),
-                         FramesCovered(got / Fmt.nBlockAlign(), Fmt.nSamplesPerSec(),
-                                       Target.nSamplesPerSec())),
-                0);
+    if (frames > 0 && IsConvertibleTarget(Target))
+        ConvertSamples(Fmt, Target, raw, Buffer,
+                       std::min(static_cast<uint64_t>(frames),
+                                FramesCovered(got / align, rate, Target.nSamplesPerSec())));
     return secs;
 }
 
@@ -228,27 +113,26 @@ int64_t TWavStream::ReadFrames(uint8_t* Buffer, const TWavFmt& Target, int64_t F
     const uint32_t rs = Fmt.nSamplesPerSec(), rt = Target.nSamplesPerSec();
     const uint32_t align = Fmt.nBlockAlign();
     if (Count <= 0 || First < 0 || Skip < 0 || !FileStream || rs == 0 || rt == 0 || align == 0 ||
-        !Convertible(Target))
+        !IsConvertibleTarget(Target))
         return 0;
     const auto sourceOf = [&](int64_t TargetFrame) {
         return static_cast<int64_t>(Wide(static_cast<uint64_t>(TargetFrame)) * rs / rt);
     };
-    const int64_t held = DataSize / align;
+    const auto held = static_cast<int64_t>(DataSize / align);
     const int64_t j0 = First + sourceOf(Skip);
     if (j0 >= held) return 0;
     const int64_t last = std::min(First + sourceOf(Skip + Count - 1), held - 1);
-    // Both within the data chunk, whose size fits 32 bits.
-    const auto s0 = static_cast<uint32_t>(j0 * align);
-    const auto n = static_cast<uint32_t>((last - j0 + 1) * align);
+    const auto s0 = static_cast<uint64_t>(j0) * align;
+    const auto n = static_cast<uint64_t>(last - j0 + 1) * align;
 
     std::lock_guard guard(ReadLock);
-    uint32_t got = 0;
+    uint64_t got = 0;
     const uint8_t* raw = FetchRaw(s0, n, got);
     const uint64_t covered = std::min<uint64_t>(
         static_cast<uint64_t>(Count),
         FramesCovered(uint64_t(j0 - First) + got / align, rs, rt, static_cast<uint64_t>(Skip)));
-    Convert(Fmt, Target, raw, Buffer, covered,
-            static_cast<uint32_t>(Wide(static_cast<uint64_t>(Skip)) * rs % rt));
+    ConvertSamples(Fmt, Target, raw, Buffer, covered,
+                   static_cast<uint32_t>(Wide(static_cast<uint64_t>(Skip)) * rs % rt));
     if (Missing != nullptr) {
         // Frames the data chunk promised that the file did not give (cut short since Open).
         const uint64_t promised = std::min<uint64_t>(

@@ -23,14 +23,20 @@ void TWavFmt::SetBitsPerSample(uint16_t value) {
     UpdateDerived();
 }
 
+void TWavFmt::SetFloat(bool value) {
+    Float = value;
+    UpdateDerived();
+}
+
 void TWavFmt::Assign(const TWavFmt& Other) {
     SetChannels(Other.nChannels());
     SetSamplesPerSec(Other.nSamplesPerSec());
     SetBitsPerSample(Other.wBitsPerSample());
+    SetFloat(Other.IsFloat());
 }
 
 void TWavFmt::UpdateDerived() {
-    Rec.wFormatTag = 1;
+    Rec.wFormatTag = Float ? WaveFormatFloat : WaveFormatPcm;
     Rec.nBlockAlign = static_cast<uint16_t>((Rec.wBitsPerSample / 8) * Rec.nChannels);
     Rec.nAvgBytesPerSec = uint32_t(Rec.nBlockAlign) * Rec.nSamplesPerSec;
     Rec.cbSize = 0;
@@ -46,11 +52,12 @@ void TWavFmt::WriteRecord(uint8_t* Dest) const {
     PutLE16(Dest + 16, Rec.cbSize);
 }
 
-TWavFmt MakeWavFmt(uint16_t Channels, uint32_t Rate, uint16_t Bits) {
+TWavFmt MakeWavFmt(uint16_t Channels, uint32_t Rate, uint16_t Bits, bool Float) {
     TWavFmt f;
     f.SetChannels(Channels);
     f.SetSamplesPerSec(Rate);
     f.SetBitsPerSample(Bits);
+    f.SetFloat(Float);
     return f;
 }
 
@@ -74,6 +81,5 @@ size_t WriteWaveHeader(const TWavFmt& Fmt, uint8_t* Dest, uint32_t DataSize) {
 void FillSilence(uint8_t* Buffer, const TWavFmt& Fmt, int64_t Frames) {
     if (Frames <= 0) return;
     const size_t bytes = static_cast<size_t>(Frames) * Fmt.nBlockAlign();
-    if (Fmt.wBitsPerSample() == 8) std::memset(Buffer, 128, bytes);
-    if (Fmt.wBitsPerSample() == 16) std::memset(Buffer, 0, bytes);
+    std::memset(Buffer, Fmt.wBitsPerSample() == 8 ? 128 : 0, bytes);
 }

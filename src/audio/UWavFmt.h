@@ -16,7 +16,12 @@ struct TWaveFormatRecord {
 #pragma pack(pop)
 static_assert(sizeof(TWaveFormatRecord) == 18);
 
+// Format tags of the record: integer PCM, and IEEE float samples.
+constexpr uint16_t WaveFormatPcm = 1;
+constexpr uint16_t WaveFormatFloat = 3;
+
 // One PCM format. Stores any values unchecked; the derived fields follow the settable ones.
+// Samples are integers unless the format is set to float (32 or 64 bits).
 class TWavFmt {
 public:
     TWavFmt();
@@ -26,12 +31,14 @@ public:
     uint16_t wBitsPerSample() const { return Rec.wBitsPerSample; }
     uint16_t nBlockAlign() const { return Rec.nBlockAlign; }
     uint32_t nAvgBytesPerSec() const { return Rec.nAvgBytesPerSec; }
+    bool IsFloat() const { return Float; }
 
     void SetChannels(uint16_t value);
     void SetSamplesPerSec(uint32_t value);
     void SetBitsPerSample(uint16_t value);
+    void SetFloat(bool value);
 
-    // Writes channels, then rate, then width of Other through the setters.
+    // Writes channels, then rate, then width and encoding of Other through the setters.
     void Assign(const TWavFmt& Other);
 
     const TWaveFormatRecord& Record() const { return Rec; }
@@ -41,10 +48,11 @@ public:
 private:
     void UpdateDerived();
     TWaveFormatRecord Rec{};
+    bool Float = false;
 };
 
 // A format of the given channels, rate and width, set in that order.
-TWavFmt MakeWavFmt(uint16_t Channels, uint32_t Rate, uint16_t Bits);
+TWavFmt MakeWavFmt(uint16_t Channels, uint32_t Rate, uint16_t Bits, bool Float = false);
 
 // Writes the 42 bytes of a RIFF/WAVE header up to and including the "data" id;
 // the caller writes the data size right after. Returns 42.
@@ -66,6 +74,6 @@ inline uint32_t GetLE32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-// Writes Frames frames of silence in Fmt: 128 for 8-bit samples, 0 for 16-bit; other widths
-// are left as they were.
+// Writes Frames frames of silence in Fmt: 128 for 8-bit samples, zero bytes for every other
+// width (0 and 0.0).
 void FillSilence(uint8_t* Buffer, const TWavFmt& Fmt, int64_t Frames);

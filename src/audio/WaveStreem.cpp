@@ -25,24 +25,60 @@ bool IdIs(const uint8_t* p, const char* id) {
     return std::memcmp(p, id, 4) == 0;
 }
 
-// What the header walk found, or why it refused the file.
+// What the header walk found, or why it refused the file. Format holds the encoding's tag
+// (1 or 3) also where the file gave it as the sub-format of an extensible record.
 struct ParsedHeader {
     const char* Refusal = nullptr;
     TWaveFormatRecord Format{};
+    uint16_t ValidBits = 0; // of an extensible record; 0 elsewhere
     uint64_t DataOffset = 0;
-    uint32_t DataSize = 0;
+    uint64_t DataSize = 0;
 };
 
-// Walks the chunks after "RIFF"/"WAVE": takes the "fmt " chunk and stops at "data", skipping
-// any other chunk ("fact", "LIST", "bext", "JUNK", ...) with its pad byte when odd-sized.
+constexpr uint16_t WaveFormatExtensible = 0xFFFE;
+// The sub-format GUID of an extensible record after its first two bytes, which hold the tag.
+constexpr uint8_t SubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                       0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+// Reads a format chunk of Size bytes at Pos into h; an extensible record gives its
+// sub-format's tag and its valid bits, an unknown sub-format a tag that nothing accepts.
+bool ReadFormat(const TFileHandle& File, uint64_t Pos, uint32_t Size, ParsedHeader& h) {
+    uint8_t rec[40] = {};
+    if (!ReadExact(File, Pos, rec, std::min<uint32_t>(Size, 40))) return false;
+    h.Format.wFormatTag = GetLE16(rec);
+    h.Format.nChannels = GetLE16(rec + 2);
+    h.Format.nSamplesPerSec = GetLE32(rec + 4);
+    h.Format.nAvgBytesPerSec = GetLE32(rec + 8);
+    h.Format.nBlockAlign = GetLE16(rec + 12);
+    h.Format.wBitsPerSample = GetLE16(rec + 14);
+    h.Format.cbSize = GetLE16(rec + 16);
+    if (h.Format.wFormatTag == WaveFormatExtensible) {
+        const bool whole = Size >= 40 && h.Format.cbSize >= 22;
+        const uint16_t sub = GetLE16(rec + 24);
+        const bool known = std::memcmp(rec + 26, SubFormatTail, sizeof SubFormatTail) == 0 &&
+                           (sub == WaveFormatPcm || sub == WaveFormatFloat);
+        h.Format.wFormatTag = whole && known ? sub : WaveFormatExtensible;
+        h.ValidBits = GetLE16(rec + 18);
+    }
+    return true;
+}
+
+// Walks the chunks after "RIFF"/"WAVE" (or "RF64"/"BW64" and "WAVE"): takes the "fmt " chunk,
+// an RF64 file's 64-bit sizes from "ds64", and stops at "data", skipping any other chunk
+// ("fact", "LIST", "bext", "JUNK", ...) with its pad byte when odd-sized.
 ParsedHeader ParseHeader(const TFileHandle& File, uint64_t FileSize) {
     ParsedHeader h;
     uint8_t riff[12];
-    if (!ReadExact(File, 0, riff, 12) || !IdIs(riff, "RIFF") || !IdIs(riff + 8, "WAVE")) {
+    if (!ReadExact(File, 0, riff, 12) ||
+        !(IdIs(riff, "RIFF") || IdIs(riff, "RF64") || IdIs(riff, "BW64")) ||
+        !IdIs(riff + 8, "WAVE")) {
         h.Refusal = MsgNotWave;
         return h;
     }
+    const bool wide = !IdIs(riff, "RIFF");
     bool haveFormat = false;
+    bool haveSizes = false;
+    uint64_t wideDataSize = 0;
     uint64_t pos = 12;
     for (;;) {
         uint8_t chunk[8];
@@ -56,25 +92,31 @@ ParsedHeader ParseHeader(const TFileHandle& File, uint64_t FileSize) {
             if (!haveFormat || pos > UINT32_MAX) h.Refusal = MsgNotWave;
             h.DataOffset = pos;
             h.DataSize = size;
+            // RF64 writes all ones here and the true size in "ds64".
+            if (wide && size == UINT32_MAX) {
+                if (!haveSizes) h.Refusal = MsgNotWave;
+                h.DataSize = wideDataSize;
+            }
             return h;
+        }
+        if (IdIs(chunk, "ds64") && wide && !haveSizes) {
+            uint8_t sizes[16];
+            if (size < 16 || !ReadExact(File, pos, sizes, 16)) {
+                h.Refusal = MsgNotWave;
+                return h;
+            }
+            wideDataSize = uint64_t{GetLE32(sizes + 8)} | (uint64_t{GetLE32(sizes + 12)} << 32);
+            haveSizes = true;
         }
         if (IdIs(chunk, "fmt ") && !haveFormat) {
             if (size < 16) {
                 h.Refusal = MsgUnsupportedFmt;
                 return h;
             }
-            uint8_t rec[18] = {};
-            if (!ReadExact(File, pos, rec, std::min<uint32_t>(size, 18))) {
+            if (!ReadFormat(File, pos, size, h)) {
                 h.Refusal = MsgNotWave;
                 return h;
             }
-            h.Format.wFormatTag = GetLE16(rec);
-            h.Format.nChannels = GetLE16(rec + 2);
-            h.Format.nSamplesPerSec = GetLE32(rec + 4);
-            h.Format.nAvgBytesPerSec = GetLE32(rec + 8);
-            h.Format.nBlockAlign = GetLE16(rec + 12);
-            h.Format.wBitsPerSample = GetLE16(rec + 14);
-            h.Format.cbSize = GetLE16(rec + 16);
             haveFormat = true;
         }
         pos += uint64_t(size) + (size & 1u);
@@ -85,13 +127,19 @@ ParsedHeader ParseHeader(const TFileHandle& File, uint64_t FileSize) {
     }
 }
 
-// PCM, one or two channels of 8 or 16 bits, at least 4000 Hz, and a byte rate that the
-// 32-bit field of a saved file can hold.
-bool SupportedFormat(const TWaveFormatRecord& f) {
-    if (f.wFormatTag != 1 || f.nChannels < 1 || f.nChannels > 2 || f.nSamplesPerSec < 4000 ||
-        (f.wBitsPerSample != 8 && f.wBitsPerSample != 16))
+// One or two channels of integer PCM of 8, 16, 24 or 32 bits or IEEE float of 32 or 64 bits,
+// at least 4000 Hz, valid bits of an extensible record within the container, and a byte rate
+// that the 32-bit field of a saved file can hold.
+bool SupportedFormat(const ParsedHeader& h) {
+    const TWaveFormatRecord& f = h.Format;
+    const uint16_t bits = f.wBitsPerSample;
+    const bool pcm =
+        f.wFormatTag == WaveFormatPcm && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+    const bool ieee = f.wFormatTag == WaveFormatFloat && (bits == 32 || bits == 64);
+    if (!(pcm || ieee) || f.nChannels < 1 || f.nChannels > 2 || f.nSamplesPerSec < 4000 ||
+        h.ValidBits > bits)
         return false;
-    const uint64_t blockAlign = uint64_t{f.nChannels} * (f.wBitsPerSample / 8u);
+    const uint64_t blockAlign = uint64_t{f.nChannels} * (bits / 8u);
     return blockAlign * f.nSamplesPerSec <= UINT32_MAX;
 }
 } // namespace
@@ -164,7 +212,7 @@ void TWavStream::Open(const std::string& Name) {
 
     const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
     ParsedHeader h = ParseHeader(file, fileSize);
-    if (!h.Refusal && !SupportedFormat(h.Format)) h.Refusal = MsgUnsupportedFmt;
+    if (!h.Refusal && !SupportedFormat(h)) h.Refusal = MsgUnsupportedFmt;
     if (h.Refusal) {
         file = TFileHandle();
         ShowOpenWarning(h.Refusal, Name);
@@ -174,15 +222,18 @@ void TWavStream::Open(const std::string& Name) {
     Fmt.SetChannels(h.Format.nChannels);
     Fmt.SetSamplesPerSec(h.Format.nSamplesPerSec);
     Fmt.SetBitsPerSample(h.Format.wBitsPerSample);
+    // Valid bits below the container are read as the container: the low bits are zero.
+    Fmt.SetFloat(h.Format.wFormatTag == WaveFormatFloat);
 
     // A declared size beyond the end of the file would promise sound that is not there.
     const uint64_t held = fileSize - std::min(fileSize, h.DataOffset);
-    uint32_t size = h.DataSize;
-    if (size > held) size = static_cast<uint32_t>(held - held % Fmt.nBlockAlign());
+    uint64_t size = h.DataSize;
+    if (size > held) size = held - held % Fmt.nBlockAlign();
 
     DataOffset = static_cast<uint32_t>(h.DataOffset);
     DataSize = size;
-    Length = QuantizeSec(ByteToSec(DataSize));
+    Length =
+        QuantizeSec(static_cast<Extended>(DataSize / Fmt.nBlockAlign()) / Fmt.nSamplesPerSec());
     FileStream = std::move(file);
     FileDevice = st.st_dev;
     FileInode = st.st_ino;

@@ -76,7 +76,8 @@ public:
 
     TWavFmt Fmt;
     std::string FileName;
-    uint32_t DataSize = 0;
+    // In 64 bits: the data chunk of an RF64 file is larger than 32 bits count.
+    uint64_t DataSize = 0;
     Extended Length = 0;
     TFileHandle FileStream;
     uint32_t DataOffset = 0;
@@ -115,21 +116,21 @@ private:
     // when the read continues a window, into that window or else the one that served longer
     // ago.
     // Caller holds ReadLock.
-    const uint8_t* FetchRaw(uint32_t S0, uint32_t N, uint32_t& Got);
+    const uint8_t* FetchRaw(uint64_t S0, uint64_t N, uint64_t& Got);
 
     // Protects ReadBuffer, ReadBufferSize and the two windows: one read of this source at a
     // time (the GUI thread, the view's worker and the sound worker).
     TSpinningMutex ReadLock;
     // ReadBuffer's first WindowLength bytes are the file's bytes from DataOffset + WindowStart.
-    uint32_t WindowStart = 0;
-    uint32_t WindowLength = 0;
+    uint64_t WindowStart = 0;
+    uint64_t WindowLength = 0;
     // A second window, filled when a read misses both and ReadBuffer's served last: two readers
     // walking this source at different places (the view's lanes and its overview, the sound
     // worker) would otherwise throw each other's bytes away at nearly every read. Allocated
     // at its first use and grown as ReadBuffer is.
     std::vector<uint8_t> SpareBuffer;
-    uint32_t SpareStart = 0;
-    uint32_t SpareLength = 0;
+    uint64_t SpareStart = 0;
+    uint64_t SpareLength = 0;
     bool SpareServedLast = false;
     dev_t FileDevice = 0;
     ino_t FileInode = 0;

@@ -20,9 +20,6 @@ inline const QString SaveFailedLine1 = QStringLiteral("の保存に失敗しま�
 inline const QString SaveFailedLine2 =
     QStringLiteral("編集に使用しているファイルに上書きしようとした可能性があります。");
 inline const QString SaveFailedLine3 = QStringLiteral("別名で保存してみてください。");
-// In place of the last two lines, when the mix is larger than a WAVE file can hold.
-inline const QString MixTooLargeLine =
-    QStringLiteral("ミックスが 4 GB を超えるため、WAVE ファイルには保存できません。");
 
 // The commands' captions and tooltips (CommandTable.cpp). The document's Edit menu and context
 // menu.
@@ -150,6 +147,10 @@ inline const QString Rate22050Caption = QStringLiteral("22050 Hz");
 inline const QString Rate11025Caption = QStringLiteral("11025 Hz");
 inline const QString Bits16Caption = QStringLiteral("16 Bit");
 inline const QString Bits8Caption = QStringLiteral(" 8 Bit");
+inline const QString Rate48000Caption = QStringLiteral("48000 Hz");
+inline const QString Rate96000Caption = QStringLiteral("96000 Hz");
+inline const QString Bits24Caption = QStringLiteral("24 Bit");
+inline const QString Float32Caption = QStringLiteral("32 Bit float");
 inline const QString EditGroupCaption = QStringLiteral("編集");
 inline const QString TrackCountCaption = QStringLiteral("トラック数");
 inline const QString TrackCountHint = QStringLiteral("同時に合成できるトラック数");

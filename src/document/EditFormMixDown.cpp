@@ -1,45 +1,54 @@
 // The mixdown: where the tracks meet. Each contributing track renders into the work buffer;
-// the samples are summed wider than a sample and clipped once, so two loud tracks saturate
-// instead of wrapping round into full-scale noise. Sums that stay in range give exactly the
-// bytes a plain wrapping sum gives.
+// integer samples are summed wider than a sample and clipped once, so two loud tracks
+// saturate instead of wrapping round into full-scale noise. Sums that stay in range give
+// exactly the bytes a plain wrapping sum gives. Float samples are summed as floats.
 #include "audio/Grov.h"
+#include "audio/SampleConvert.h"
 #include "document/UEditForm.h"
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-// A sample of the destination or of a track as a signed value around silence.
-int32_t Signed8(uint8_t Byte) {
-    return int32_t{Byte} - 128;
-}
-int32_t Signed16(const uint8_t* Bytes) {
-    return static_cast<int16_t>(GetLE16(Bytes));
-}
+using SampleRules::BytesOf;
+using SampleRules::Codec;
 
-// Sum[From..To) takes the destination's samples that no track has reached yet.
-void TakeDestination(int32_t* Sum, const uint8_t* Destination, bool Wide, size_t From, size_t To) {
+// Sum[From..To) takes the destination's samples that no track has reached yet, as signed
+// values around silence.
+template <TSampleKind K>
+void TakeDestination(int32_t* Sum, const uint8_t* Destination, size_t From, size_t To) {
     for (size_t i = From; i < To; ++i)
-        Sum[i] = Wide ? Signed16(Destination + 2 * i) : Signed8(Destination[i]);
+        Sum[i] = Codec<K>::Get(Destination + BytesOf(K) * i);
 }
 
-void AddTrack(int32_t* Sum, const uint8_t* Work, bool Wide, size_t Count) {
-    if (Wide)
-        for (size_t i = 0; i < Count; ++i)
-            Sum[i] += Signed16(Work + 2 * i);
-    else
-        for (size_t i = 0; i < Count; ++i)
-            Sum[i] += Signed8(Work[i]);
+template <TSampleKind K> void AddTrack(int32_t* Sum, const uint8_t* Work, size_t Count) {
+    for (size_t i = 0; i < Count; ++i)
+        Sum[i] += Codec<K>::Get(Work + BytesOf(K) * i);
 }
 
-void StoreClipped(const int32_t* Sum, uint8_t* Destination, bool Wide, size_t Count) {
-    if (Wide)
-        for (size_t i = 0; i < Count; ++i)
-            PutLE16(Destination + 2 * i,
-                    static_cast<uint16_t>(static_cast<int16_t>(std::clamp(Sum[i], -32768, 32767))));
-    else
-        for (size_t i = 0; i < Count; ++i)
-            Destination[i] = static_cast<uint8_t>(std::clamp(Sum[i], -128, 127) + 128);
+template <TSampleKind K> void StoreClipped(const int32_t* Sum, uint8_t* Destination, size_t Count) {
+    constexpr int32_t top = (int32_t{1} << (8 * BytesOf(K) - 1)) - 1;
+    for (size_t i = 0; i < Count; ++i)
+        Codec<K>::Put(Destination + BytesOf(K) * i, std::clamp(Sum[i], -top - 1, top));
+}
+
+// Float samples are summed as floats in the destination itself and never clipped: a float
+// file holds values beyond full scale, and the output clips them.
+void AddFloatTrack(uint8_t* Destination, const uint8_t* Work, size_t Count) {
+    using F = Codec<TSampleKind::F32>;
+    for (size_t i = 0; i < Count; ++i)
+        F::Put(Destination + 4 * i, F::Get(Destination + 4 * i) + F::Get(Work + 4 * i));
+}
+
+// The integer widths of documents, sums one sample per entry: 255 tracks of 24 bits stay
+// within 32 bits.
+struct TIntegerMix {
+    void (*Take)(int32_t*, const uint8_t*, size_t, size_t);
+    void (*Add)(int32_t*, const uint8_t*, size_t);
+    void (*Store)(const int32_t*, uint8_t*, size_t);
+};
+template <TSampleKind K> constexpr TIntegerMix IntegerMixOf() {
+    return {&TakeDestination<K>, &AddTrack<K>, &StoreClipped<K>};
 }
 
 } // namespace
@@ -53,16 +62,29 @@ Extended TEditForm::MixDown(uint8_t* Destination, const TWavFmt& Format, Extende
 Extended TEditForm::MixDownWith(uint8_t* Work, int32_t* Sum, uint8_t* Destination,
                                 const TWavFmt& Format, Extended Start, Extended Length,
                                 bool AllTracks, int64_t* Missing) {
-    const uint16_t bits = Format.wBitsPerSample();
-    // Other widths are neither pre-filled nor summed.
-    if (bits != 8 && bits != 16) return 0;
-    const bool wide = bits == 16;
+    const TSampleKind kind = SampleKindOf(Format);
+    TIntegerMix mix{};
+    switch (kind) {
+    case TSampleKind::U8:
+        mix = IntegerMixOf<TSampleKind::U8>();
+        break;
+    case TSampleKind::S16:
+        mix = IntegerMixOf<TSampleKind::S16>();
+        break;
+    case TSampleKind::S24:
+        mix = IntegerMixOf<TSampleKind::S24>();
+        break;
+    case TSampleKind::F32:
+        break;
+    default:
+        return 0; // other widths are neither pre-filled nor summed
+    }
     if (Start < 0) Start = 0; // as the tracks take it
     const size_t fill = static_cast<size_t>(std::clamp<int32_t>(OutBufferSize, 0, MixBufferSize));
-    std::memset(Destination, wide ? 0 : 128, fill);
+    std::memset(Destination, kind == TSampleKind::U8 ? 128 : 0, fill);
 
     // The sum has room for as many samples as the mix buffer holds bytes.
-    const size_t capacity = wide ? MixBufferSize / 2 : MixBufferSize;
+    const size_t capacity = MixBufferSize / BytesOf(kind);
     Extended result = 0;
     size_t reached = 0; // samples of Sum that hold the destination plus the tracks so far
     for (const auto& track : Tracks) {
@@ -72,12 +94,16 @@ Extended TEditForm::MixDownWith(uint8_t* Work, int32_t* Sum, uint8_t* Destinatio
         // The frames the track wrote, counted as it counted them.
         const int64_t frames = SpanFrames(Start, rendered, Format.nSamplesPerSec());
         const size_t count = std::min(static_cast<size_t>(frames) * Format.nChannels(), capacity);
+        if (kind == TSampleKind::F32) {
+            AddFloatTrack(Destination, Work, count);
+            continue;
+        }
         if (count > reached) {
-            TakeDestination(Sum, Destination, wide, reached, count);
+            mix.Take(Sum, Destination, reached, count);
             reached = count;
         }
-        AddTrack(Sum, Work, wide, count);
+        mix.Add(Sum, Work, count);
     }
-    StoreClipped(Sum, Destination, wide, reached);
+    if (kind != TSampleKind::F32) mix.Store(Sum, Destination, reached);
     return result;
 }

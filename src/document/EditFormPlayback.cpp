@@ -12,7 +12,7 @@
 // |                         |                  | stopped (a lock in        |                  |
 // |                         |                  | TLockedTime)              |                  |
 // | MixBuffer, WorkBuffer,  | writes           | not used while the output | not used: mixes  |
-// | SumBuffer               |                  | is open: saving stops     | into the         |
+// | SumBuffer, DeviceBuffer |                  | is open: saving stops     | into the         |
 // |                         |                  | playback first            | Overview buffers |
 // | PlayEnd, OutBufferSize, | reads            | changed only while        | OutputFormat and |
 // | OutputFormat,           |                  | stopped and the view's    | MixAllTracks not |
@@ -23,6 +23,7 @@
 // Stop, TogglePause and Resume return only once the worker has taken the command, so after
 // StopPlayback no request is running or follows.
 #include "audio/Grov.h"
+#include "audio/SampleConvert.h"
 #include "audio/ViewGeometry.h"
 #include "document/UEditForm.h"
 #include "output/LowLVPCM.h"
@@ -101,6 +102,7 @@ void TEditForm::StartOutput() {
         LowLVPCM1->SetnChannels(OutputFormat.nChannels());
         LowLVPCM1->SetnSamplesPerSec(OutputFormat.nSamplesPerSec());
         LowLVPCM1->SetwBitsPerSample(OutputFormat.wBitsPerSample());
+        LowLVPCM1->SetwFormatTag(OutputFormat.IsFloat() ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM);
         Timer1->start();
         ScrollBar1->setValue(
             ScrollPosition(TimeToPixel(Position.Get(), SecPerPixel) - Image4->width() / 2));
@@ -149,8 +151,8 @@ void TEditForm::ResumePlayback() {
 
 // Thread: the sound worker. Reads Tracks, PlayEnd, OutBufferSize, OutputFormat and
 // MixAllTracks, which the GUI thread changes only while the output is closed; writes
-// MixBuffer, WorkBuffer and SumBuffer, which nothing else uses meanwhile, and Position
-// through its lock. Takes no other lock.
+// MixBuffer, WorkBuffer, SumBuffer and DeviceBuffer, which nothing else uses meanwhile, and
+// Position through its lock. Takes no other lock.
 void TEditForm::LowLVPCM1BufferEmpty(TThread* /*Sender*/) {
     const Extended start = Position.Get();
     // A quantised block never holds more frames than the buffer, so one block fits one buffer.
@@ -161,12 +163,25 @@ void TEditForm::LowLVPCM1BufferEmpty(TThread* /*Sender*/) {
     const Extended mixed = MixDown(MixBuffer.data(), OutputFormat, start, length, MixAllTracks);
     // The frames from where the last block ended: at a rate whose frames are off the grid, the
     // blocks' lengths in frames differ by one now and then, and none is lost or repeated.
-    const auto bytes = static_cast<uint32_t>(
-        SpanFrames(start, mixed, OutputFormat.nSamplesPerSec()) * OutputFormat.nBlockAlign());
+    const int64_t frames = SpanFrames(start, mixed, OutputFormat.nSamplesPerSec());
+    const WAVEFORMATEX& device = LowLVPCM1->DeviceFormat();
+    const uint8_t* out = MixBuffer.data();
+    uint32_t bytes = static_cast<uint32_t>(frames * OutputFormat.nBlockAlign());
+    if (device.wBitsPerSample != OutputFormat.wBitsPerSample() ||
+        (device.wFormatTag == WAVE_FORMAT_IEEE_FLOAT) != OutputFormat.IsFloat()) {
+        // The device took another format: the mix is converted, never the document.
+        const TWavFmt to =
+            MakeWavFmt(device.nChannels, device.nSamplesPerSec, device.wBitsPerSample,
+                       device.wFormatTag == WAVE_FORMAT_IEEE_FLOAT);
+        ConvertSamples(OutputFormat, to, MixBuffer.data(), DeviceBuffer.data(),
+                       static_cast<uint64_t>(frames));
+        out = DeviceBuffer.data();
+        bytes = static_cast<uint32_t>(frames * to.nBlockAlign());
+    }
     if (bytes == 0)
         LowLVPCM1->Write(nullptr, 0);
     else
-        LowLVPCM1->Write(MixBuffer.data(), bytes);
+        LowLVPCM1->Write(out, bytes);
     Position.Set(start + mixed);
 }
 

@@ -2,6 +2,7 @@
 // it only once complete, so a failed save leaves any earlier file whole and no partial one.
 #include "audio/Grov.h"
 #include "audio/UOnsetu.h"
+#include "audio/WaveHeader.h"
 #include "audio/WaveStreem.h"
 #include "document/DocumentTexts.h"
 #include "document/FileDialogs.h"
@@ -29,18 +30,13 @@ bool IsOpenAsSource(const std::string& Name) {
 
 namespace {
 
-constexpr qint64 HeaderSize = 46;
-
 bool WriteAll(TReplacingFile& File, const uint8_t* Data, uint64_t Count) {
     return File.Write(Data, Count);
 }
 
-// The header's sizes are 32 bits, the RIFF size counting the data and 38 bytes of header.
-constexpr uint64_t MaxWaveData = std::numeric_limits<uint32_t>::max() - 38u;
-
 // The bytes of the mix of a document Length seconds long: the longest track's frames times
-// the block alignment. In 64 bits, so a mix past the header's limit is known for what it is
-// before anything is written.
+// the block alignment. In 64 bits, so a mix past the 32-bit sizes of a header is known for
+// what it is before anything is written, and saved as RF64.
 uint64_t MixDataBytes(const TWavFmt& Format, Extended Length) {
     return static_cast<uint64_t>(SpanFrames(0, Length, Format.nSamplesPerSec())) *
            Format.nBlockAlign();
@@ -95,11 +91,6 @@ bool TEditForm::SaveToFile(const std::string& Name) {
             saved = true;
             break;
         }
-        // No other name makes a mix smaller: nothing more to offer.
-        if (result == TSaveResult::TooLarge) {
-            ShowSaveFailure(name, MixTooLargeLine);
-            break;
-        }
         ShowSaveFailure(name);
         if (!ChooseSaveName(name)) break;
     }
@@ -116,7 +107,7 @@ bool TEditForm::SaveBeforeClose() {
 TEditForm::TSaveResult TEditForm::WriteMix(const std::string& Name) {
     SaveFailure.clear();
     if (Name.empty() || IsOpenAsSource(Name)) return TSaveResult::Failed;
-    if (MixDataBytes(OutputFormat, DocLength) > MaxWaveData) return TSaveResult::TooLarge;
+    const bool rf64 = NeedsRf64(OutputFormat, MixDataBytes(OutputFormat, DocLength));
     TReplacingFile file(Name);
     const TWriteFailureKeeper keeper(file, SaveFailure);
     if (!file.Open()) return TSaveResult::Failed;
@@ -125,9 +116,9 @@ TEditForm::TSaveResult TEditForm::WriteMix(const std::string& Name) {
     // the progress window before the loop below keeps the GUI thread busy.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-    const size_t h = WriteWaveHeader(OutputFormat, MixBuffer.data(), 0);
-    PutLE32(MixBuffer.data() + h, 0); // the data length, written at the end
-    if (!WriteAll(file, MixBuffer.data(), HeaderSize)) return TSaveResult::Failed;
+    // The data length is written at the end, when it is known.
+    const size_t headerSize = WriteSaveHeader(OutputFormat, MixBuffer.data(), 0, rf64);
+    if (!WriteAll(file, MixBuffer.data(), headerSize)) return TSaveResult::Failed;
 
     // The save counts whole frames and asks for each block from the frame the last one ended
     // on, so no frame is lost or repeated at a rate whose frames are off the time grid.
@@ -152,8 +143,8 @@ TEditForm::TSaveResult TEditForm::WriteMix(const std::string& Name) {
         const auto n = static_cast<uint32_t>(got * align);
         if (!WriteAll(file, MixBuffer.data(), n)) return TSaveResult::Failed;
         dataLength += n;
-        // The header holds 32-bit sizes: a longer mix cannot be written truthfully.
-        if (dataLength + 38 > std::numeric_limits<uint32_t>::max()) return TSaveResult::Failed;
+        // A header of 32-bit sizes cannot tell a longer mix truthfully.
+        if (!rf64 && NeedsRf64(OutputFormat, dataLength)) return TSaveResult::Failed;
         frames += got;
         if (DocLength > 0) {
             // Painted only when the number changes: a paint per block would cost a quarter of
@@ -166,10 +157,11 @@ TEditForm::TSaveResult TEditForm::WriteMix(const std::string& Name) {
         if (n == 0) break;
     }
 
-    const auto length = static_cast<uint32_t>(dataLength);
-    WriteWaveHeader(OutputFormat, MixBuffer.data(), length);
-    PutLE32(MixBuffer.data() + h, length);
-    if (!file.Seek(0) || !WriteAll(file, MixBuffer.data(), HeaderSize)) return TSaveResult::Failed;
+    const uint8_t pad[1] = {0};
+    const uint64_t padBytes = SavePadBytes(OutputFormat, dataLength);
+    if (!WriteAll(file, pad, padBytes)) return TSaveResult::Failed;
+    WriteSaveHeader(OutputFormat, MixBuffer.data(), dataLength, rf64);
+    if (!file.Seek(0) || !WriteAll(file, MixBuffer.data(), headerSize)) return TSaveResult::Failed;
     if (!file.Commit()) return TSaveResult::Failed;
     MarkSaved();
     SetFileName(Name);

@@ -1,6 +1,7 @@
 // The document window: its components, creation with defaults and settings, the source and
 // file name, the close question and destruction.
 #include "document/UEditForm.h"
+#include "audio/SampleConvert.h"
 #include "audio/WaveStreem.h"
 #include "document/CommandTable.h"
 #include "document/DocumentTexts.h"
@@ -170,6 +171,7 @@ void TEditForm::FormCreate() {
     WorkBuffer.assign(WorkBufferSize, 0);
     MixBuffer.assign(MixBufferSize, 0);
     SumBuffer.assign(MixBufferSize, 0);
+    DeviceBuffer.assign(MixBufferSize * 2, 0);
     OutBufferSize = 2048;
     OutBufferCount = 16;
     Position.Set(0);
@@ -230,7 +232,7 @@ void TEditForm::SetSource(TWavStream* Source) {
     HoldView();
     Tracks[0]->LaySource(Source);
     InvalidateView();
-    OutputFormat.Assign(Source->Fmt);
+    OutputFormat.Assign(DocumentFormatOf(Source->Fmt));
     MarkSaved();
     SetFileName(Source->FileName);
     UpdateLength();
@@ -303,6 +305,7 @@ void TEditForm::FormDestroy() noexcept {
         std::vector<uint8_t>().swap(WorkBuffer);
         std::vector<uint8_t>().swap(MixBuffer);
         std::vector<int32_t>().swap(SumBuffer);
+        std::vector<uint8_t>().swap(DeviceBuffer);
         History.Lines.clear();
         if (OnDocumentDestroyed) OnDocumentDestroyed(this);
     } catch (const std::exception& e) {

@@ -131,6 +131,9 @@ public:
     std::vector<uint8_t> MixBuffer;
     // The tracks are summed here, wider than a sample, and clipped once into the destination.
     std::vector<int32_t> SumBuffer;
+    // A block converted for a device that does not take the output format (24-bit or float
+    // sound as 32- or 16-bit integers): room for a mix block at 32 bits from 24.
+    std::vector<uint8_t> DeviceBuffer;
     TWavFmt OutputFormat;
     // The cursor; written by the sound worker while playing, read by the GUI thread.
     TLockedTime Position;
@@ -376,7 +379,7 @@ private:
     bool ChooseProjectName(std::string& Name);
     // The overwrite question of both save dialogs; true to go on.
     bool MayOverwrite(const QString& Chosen);
-    enum class TSaveResult { Saved, Failed, TooLarge };
+    enum class TSaveResult { Saved, Failed };
     TSaveResult WriteMix(const std::string& Name);
     // Shows the failure of the last WriteMix: its first line, then Lines (the advice to try
     // another name by default), the reason as the box's detail.

@@ -19,7 +19,10 @@
 
 namespace {
 
-constexpr QSize ClientSize(406, 257);
+// Wider than the three groups need by a column of the format group, for the rates and widths
+// beyond 44,100 Hz and 16 bits.
+constexpr int FormatColumn = 96;
+constexpr QSize ClientSize(406 + FormatColumn, 257);
 constexpr int ShownDigits = 15;
 // Grid intervals and scales below this would draw a line or a pixel per sample and less.
 constexpr Extended LeastStep = 0.001L;
@@ -27,16 +30,21 @@ constexpr int RadioWidth = 97;
 constexpr int RadioHeight = 18;
 constexpr int RadioStep = 20;
 
-// A panel of its own for one exclusive group of radio buttons, one under the other.
+// A panel of its own for one exclusive group of radio buttons, one under the other, Rows to a
+// column.
 template <size_t N>
 std::array<QRadioButton*, N> MakeRadioPanel(QWidget* Parent, QPoint At,
-                                            const std::array<QString, N>& Captions) {
+                                            const std::array<QString, N>& Captions,
+                                            size_t Rows = N) {
     auto* panel = new QWidget(Parent);
-    panel->setGeometry(At.x(), At.y(), RadioWidth, static_cast<int>(N) * RadioStep);
+    const auto columns = static_cast<int>((N + Rows - 1) / Rows);
+    panel->setGeometry(At.x(), At.y(), (columns - 1) * FormatColumn + RadioWidth,
+                       static_cast<int>(Rows) * RadioStep);
     std::array<QRadioButton*, N> buttons{};
     for (size_t i = 0; i < N; ++i) {
         buttons[i] = new QRadioButton(Captions[i], panel);
-        buttons[i]->setGeometry(0, static_cast<int>(i) * RadioStep, RadioWidth, RadioHeight);
+        buttons[i]->setGeometry(static_cast<int>(i / Rows) * FormatColumn,
+                                static_cast<int>(i % Rows) * RadioStep, RadioWidth, RadioHeight);
     }
     return buttons;
 }
@@ -102,20 +110,28 @@ void TSpinEdit::fixup(QString& input) const {
 TForm3::TForm3(QWidget* Parent) : QDialog(Parent) {
     SetUpFixedDialog(*this, OptionsDialogCaption, ClientSize);
 
-    GroupBox1 = MakeGroupBox(this, FormatGroupCaption, {8, 8, 113, 178});
-    const auto rates = MakeRadioPanel<3>(GroupBox1, {8, 20},
-                                         {Rate44100Caption, Rate22050Caption, Rate11025Caption});
+    GroupBox1 = MakeGroupBox(this, FormatGroupCaption, {8, 8, 113 + FormatColumn, 178});
+    const auto rates = MakeRadioPanel<5>(
+        GroupBox1, {8, 20},
+        {Rate44100Caption, Rate22050Caption, Rate11025Caption, Rate48000Caption, Rate96000Caption},
+        3);
     RadioButton1 = rates[0];
     RadioButton2 = rates[1];
     RadioButton3 = rates[2];
+    RadioButton8 = rates[3];
+    RadioButton9 = rates[4];
     const auto channels = MakeRadioPanel<2>(GroupBox1, {8, 88}, {StereoText, MonoText});
     RadioButton4 = channels[0];
     RadioButton5 = channels[1];
-    const auto bits = MakeRadioPanel<2>(GroupBox1, {8, 134}, {Bits16Caption, Bits8Caption});
+    const auto bits = MakeRadioPanel<4>(
+        GroupBox1, {8, 134}, {Bits16Caption, Bits8Caption, Bits24Caption, Float32Caption}, 2);
     RadioButton6 = bits[0];
     RadioButton7 = bits[1];
+    RadioButton10 = bits[2];
+    RadioButton11 = bits[3];
 
-    GroupBox4 = MakeGroupBox(this, EditGroupCaption, {128, 8, 129, 178});
+    // The other groups stand where they did, moved right by the format group's new column.
+    GroupBox4 = MakeGroupBox(this, EditGroupCaption, {128 + FormatColumn, 8, 129, 178});
     Label7 = MakeLabel(GroupBox4, TrackCountCaption, {8, 23});
     SpinEdit1 =
         MakeSpinEdit(GroupBox4, MinTrackCount, MaxTrackCount, {68, 19, 53, 22}, TrackCountHint);
@@ -128,7 +144,7 @@ TForm3::TForm3(QWidget* Parent) : QDialog(Parent) {
     MakeLabel(GroupBox2, SecondsUnit, {94, 52});
     CheckBox2 = MakeCheckBox(GroupBox2, ShowGridCaption, {8, 80, 100, 18}, GridOffsetHint);
 
-    GroupBox5 = MakeGroupBox(this, PlayGroupCaption, {264, 8, 134, 178});
+    GroupBox5 = MakeGroupBox(this, PlayGroupCaption, {264 + FormatColumn, 8, 134, 178});
     Label8 = MakeLabel(GroupBox5, IntroCaption, {8, 23});
     SpinEdit2 =
         MakeSpinEdit(GroupBox5, MinIntroLength, MaxIntroLength, {60, 19, 45, 22}, IntroHint);
@@ -147,8 +163,8 @@ TForm3::TForm3(QWidget* Parent) : QDialog(Parent) {
     Label6 = MakeLabel(GroupBox3, ScaleUnitCaption, {136, 21});
     CheckBox1 = MakeCheckBox(GroupBox3, ScrollCaption, {8, 40, 200, 17}, ScrollHint);
 
-    BitBtn1 = MakeOkButton(*this, {264, 224, 64, 25});
-    BitBtn2 = MakeCancelButton(*this, {334, 224, 64, 25});
+    BitBtn1 = MakeOkButton(*this, {264 + FormatColumn, 224, 64, 25});
+    BitBtn2 = MakeCancelButton(*this, {334 + FormatColumn, 224, 64, 25});
 
     CentreOnScreen(*this);
 }
@@ -164,18 +180,25 @@ bool TForm3::EditSettings(const DocumentSettings& Given) {
 void TForm3::ShowSettings() {
     const TWavFmt& format = Settings.OutputFormat;
     const uint32_t rate = format.nSamplesPerSec();
-    CheckOnly({RadioButton1, RadioButton2, RadioButton3}, rate == 44100   ? RadioButton1
-                                                          : rate == 22050 ? RadioButton2
-                                                          : rate == 11025 ? RadioButton3
-                                                                          : nullptr);
+    CheckOnly({RadioButton1, RadioButton2, RadioButton3, RadioButton8, RadioButton9},
+              rate == 44100   ? RadioButton1
+              : rate == 22050 ? RadioButton2
+              : rate == 11025 ? RadioButton3
+              : rate == 48000 ? RadioButton8
+              : rate == 96000 ? RadioButton9
+                              : nullptr);
     const uint16_t channels = format.nChannels();
     CheckOnly({RadioButton4, RadioButton5}, channels == 2   ? RadioButton4
                                             : channels == 1 ? RadioButton5
                                                             : nullptr);
     const uint16_t bits = format.wBitsPerSample();
-    CheckOnly({RadioButton6, RadioButton7}, bits == 16  ? RadioButton6
-                                            : bits == 8 ? RadioButton7
-                                                        : nullptr);
+    const bool isFloat = format.IsFloat();
+    CheckOnly({RadioButton6, RadioButton7, RadioButton10, RadioButton11},
+              isFloat      ? (bits == 32 ? RadioButton11 : nullptr)
+              : bits == 16 ? RadioButton6
+              : bits == 8  ? RadioButton7
+              : bits == 24 ? RadioButton10
+                           : nullptr);
 
     Edit2->setText(FormatGeneral(Settings.GridInterval, ShownDigits));
     Edit1->setText(FormatGeneral(Settings.GridOffset, ShownDigits));
@@ -196,10 +219,19 @@ void TForm3::TakeSettings() {
     if (RadioButton1->isChecked()) format.SetSamplesPerSec(44100);
     if (RadioButton2->isChecked()) format.SetSamplesPerSec(22050);
     if (RadioButton3->isChecked()) format.SetSamplesPerSec(11025);
+    if (RadioButton8->isChecked()) format.SetSamplesPerSec(48000);
+    if (RadioButton9->isChecked()) format.SetSamplesPerSec(96000);
     if (RadioButton4->isChecked()) format.SetChannels(2);
     if (RadioButton5->isChecked()) format.SetChannels(1);
-    if (RadioButton6->isChecked()) format.SetBitsPerSample(16);
-    if (RadioButton7->isChecked()) format.SetBitsPerSample(8);
+    // A width button sets the encoding too: 32 bits are float, the others integers.
+    const auto setWidth = [&](uint16_t Bits, bool Float) {
+        format.SetBitsPerSample(Bits);
+        format.SetFloat(Float);
+    };
+    if (RadioButton6->isChecked()) setWidth(16, false);
+    if (RadioButton7->isChecked()) setWidth(8, false);
+    if (RadioButton10->isChecked()) setWidth(24, false);
+    if (RadioButton11->isChecked()) setWidth(32, true);
 
     Settings.GridInterval = ReadAtLeast(*Edit2, Settings.GridInterval, LeastStep);
     Extended offset = Settings.GridOffset;

@@ -54,6 +54,11 @@ public:
     QRadioButton* RadioButton5 = nullptr; // mono
     QRadioButton* RadioButton6 = nullptr; // 16 bits
     QRadioButton* RadioButton7 = nullptr; // 8 bits
+    // Beside them, in the same groups: the rates and widths that today's recorders write.
+    QRadioButton* RadioButton8 = nullptr;  // 48000 Hz
+    QRadioButton* RadioButton9 = nullptr;  // 96000 Hz
+    QRadioButton* RadioButton10 = nullptr; // 24 bits
+    QRadioButton* RadioButton11 = nullptr; // 32-bit float
     // Editing: the track count and, inside, the grid.
     QGroupBox* GroupBox4 = nullptr;
     QLabel* Label7 = nullptr;

@@ -14,6 +14,26 @@ constexpr unsigned AlsaPeriodMicros = 20000;
 // Errors in a row after which the feeder waits for the next pass instead of retrying.
 constexpr int MaxRetries = 4;
 
+// ALSA's sample format for a record: little-endian integers of 8 (unsigned) to 32 bits, packed
+// in 3 bytes at 24, or 32-bit float; unknown for anything else.
+snd_pcm_format_t AlsaFormatOf(const WAVEFORMATEX& Format) {
+    if (Format.wFormatTag == WAVE_FORMAT_IEEE_FLOAT)
+        return Format.wBitsPerSample == 32 ? SND_PCM_FORMAT_FLOAT_LE : SND_PCM_FORMAT_UNKNOWN;
+    if (Format.wFormatTag != WAVE_FORMAT_PCM) return SND_PCM_FORMAT_UNKNOWN;
+    switch (Format.wBitsPerSample) {
+    case 8:
+        return SND_PCM_FORMAT_U8;
+    case 16:
+        return SND_PCM_FORMAT_S16_LE;
+    case 24:
+        return SND_PCM_FORMAT_S24_3LE;
+    case 32:
+        return SND_PCM_FORMAT_S32_LE;
+    default:
+        return SND_PCM_FORMAT_UNKNOWN;
+    }
+}
+
 } // namespace
 
 std::string TAlsaFailure::Line() const {
@@ -37,8 +57,8 @@ std::string TAlsaWaveOut::PcmNameFor(uint32_t DeviceID) {
 
 MMRESULT TAlsaWaveOut::Open(uint32_t DeviceID, const WAVEFORMATEX& Format) {
     if (Pcm) return MMSYSERR_ALLOCATED;
-    if (Format.wFormatTag != WAVE_FORMAT_PCM || Format.nChannels == 0 ||
-        Format.nSamplesPerSec == 0 || (Format.wBitsPerSample != 8 && Format.wBitsPerSample != 16) ||
+    if (AlsaFormatOf(Format) == SND_PCM_FORMAT_UNKNOWN || Format.nChannels == 0 ||
+        Format.nSamplesPerSec == 0 ||
         Format.nBlockAlign != Format.nChannels * Format.wBitsPerSample / 8)
         return WAVERR_BADFORMAT;
 
@@ -82,8 +102,7 @@ bool TAlsaWaveOut::Configure(const WAVEFORMATEX& Format) {
     if (!Check(snd_pcm_hw_params_any(Pcm, hw), "snd_pcm_hw_params_any") ||
         !Check(snd_pcm_hw_params_set_access(Pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED),
                "snd_pcm_hw_params_set_access") ||
-        !Check(snd_pcm_hw_params_set_format(
-                   Pcm, hw, Format.wBitsPerSample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE),
+        !Check(snd_pcm_hw_params_set_format(Pcm, hw, AlsaFormatOf(Format)),
                "snd_pcm_hw_params_set_format") ||
         !Check(snd_pcm_hw_params_set_channels(Pcm, hw, Format.nChannels),
                "snd_pcm_hw_params_set_channels") ||

@@ -28,13 +28,20 @@ void TLowLVPCM::SetnChannels(uint16_t Value) {
 }
 
 void TLowLVPCM::SetnSamplesPerSec(uint32_t Value) {
-    if (Value < 1 || Value > 65535) throw EPropertyError(LowLVPCMText::RateOutOfRange);
+    if (Value < 1 || Value > MaxSamplesPerSec) throw EPropertyError(LowLVPCMText::RateOutOfRange);
     Settings.nSamplesPerSec = Value;
 }
 
 void TLowLVPCM::SetwBitsPerSample(uint16_t Value) {
-    if (Value != 8 && Value != 16) throw EPropertyError(LowLVPCMText::BitsOutOfRange);
+    if (Value != 8 && Value != 16 && Value != 24 && Value != 32)
+        throw EPropertyError(LowLVPCMText::BitsOutOfRange);
     Settings.wBitsPerSample = Value;
+}
+
+void TLowLVPCM::SetwFormatTag(uint16_t Value) {
+    if (Value != WAVE_FORMAT_PCM && Value != WAVE_FORMAT_IEEE_FLOAT)
+        throw EPropertyError(LowLVPCMText::FormatTagOutOfRange);
+    Settings.wFormatTag = Value;
 }
 
 void TLowLVPCM::SetBufferSize(uint32_t Value) {

@@ -10,6 +10,9 @@
 
 // The wave output component: plays a stream of PCM blocks that it asks its owner for,
 // through OnBufferEmpty, whenever an output buffer has become free.
+// Rates up to 384 kHz, the most sound cards offer: 96 kHz documents play.
+constexpr uint32_t MaxSamplesPerSec = 384000;
+
 class TLowLVPCM {
 public:
     // Without a device, the sound card (ALSA) is used.
@@ -24,6 +27,14 @@ public:
     void SetnSamplesPerSec(uint32_t Value);
     uint16_t wBitsPerSample() const { return Settings.wBitsPerSample; }
     void SetwBitsPerSample(uint16_t Value);
+    // 1 (integer PCM) or 3 (IEEE float, with 32 bits).
+    uint16_t wFormatTag() const { return Settings.wFormatTag; }
+    void SetwFormatTag(uint16_t Value);
+    // The format the device was opened in: the one set above where the device takes it,
+    // else 32-bit and then 16-bit integers (for 24-bit and float sound). Blocks are written in
+    // it, BufferSize scaled to it.
+    // Thread: the worker, inside OnBufferEmpty.
+    const WAVEFORMATEX& DeviceFormat() const { return WorkerThread->DeviceFormat(); }
     uint32_t BufferSize() const { return Settings.BufferSize; }
     void SetBufferSize(uint32_t Value);
     uint16_t NumOfBuffers() const { return Settings.NumOfBuffers; }

@@ -6,6 +6,7 @@ struct TLowLVPCMSettings {
     uint16_t nChannels = 1;
     uint32_t nSamplesPerSec = 22050;
     uint16_t wBitsPerSample = 8;
+    uint16_t wFormatTag = 1; // 1 integer PCM, 3 IEEE float
     uint32_t BufferSize = 4096;
     uint16_t NumOfBuffers = 4;
 };

@@ -57,6 +57,7 @@
 #include <cstring>
 #include <new>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -223,10 +224,41 @@ void TLowLVPCMThread::StopPlayback() {
     Fire(onPlayStop);
 }
 
+namespace {
+
+// The formats to try, best first: the one asked for, then, for sound wider than 16 bits or
+// float, 32-bit and 16-bit integers, which the worker's owner converts to.
+std::vector<WAVEFORMATEX> DeviceFormatsFor(const TLowLVPCMSettings& Settings) {
+    const auto make = [&](uint16_t Bits, uint16_t Tag) {
+        return MakePcmFormat(Settings.nChannels, Settings.nSamplesPerSec, Bits, Tag);
+    };
+    std::vector<WAVEFORMATEX> formats{make(Settings.wBitsPerSample, Settings.wFormatTag)};
+    if (Settings.wBitsPerSample > 16 || Settings.wFormatTag != WAVE_FORMAT_PCM) {
+        if (Settings.wBitsPerSample != 32 || Settings.wFormatTag != WAVE_FORMAT_PCM)
+            formats.push_back(make(32, WAVE_FORMAT_PCM));
+        formats.push_back(make(16, WAVE_FORMAT_PCM));
+    }
+    return formats;
+}
+
+// BufferSize bytes of the asked format as bytes of Format: the same frames, rounded up.
+uint32_t BytesIn(const TLowLVPCMSettings& Settings, const WAVEFORMATEX& Format) {
+    const uint32_t asked = Settings.nChannels * Settings.wBitsPerSample / 8u;
+    if (asked == 0 || Format.nBlockAlign == asked) return Settings.BufferSize;
+    const uint64_t frames = (uint64_t{Settings.BufferSize} + asked - 1) / asked;
+    return static_cast<uint32_t>(std::min<uint64_t>(frames * Format.nBlockAlign, UINT32_MAX));
+}
+
+} // namespace
+
 void TLowLVPCMThread::AllocatePool() {
     FreePool();
     const size_t count = N();
-    const size_t size = Settings.BufferSize;
+    // Room for the widest format the device may be opened in.
+    SlotSize = 0;
+    for (const WAVEFORMATEX& format : DeviceFormatsFor(Settings))
+        SlotSize = std::max(SlotSize, BytesIn(Settings, format));
+    const size_t size = SlotSize;
     try {
         auto pool = std::make_unique<TMemoryPool>((size + 4096) * count);
         for (size_t i = 0; i < count; ++i) {
@@ -268,11 +300,15 @@ void TLowLVPCMThread::FreePool() noexcept {
 bool TLowLVPCMThread::OpenDevice() {
     AllocatePool();
 
-    const WAVEFORMATEX format =
-        MakePcmFormat(Settings.nChannels, Settings.nSamplesPerSec, Settings.wBitsPerSample);
-
     OpenFailureReason.clear();
-    if (Device->Open(DeviceNumber.load(std::memory_order_relaxed), format) != MMSYSERR_NOERROR) {
+    MMRESULT opened = MMSYSERR_ERROR;
+    for (const WAVEFORMATEX& format : DeviceFormatsFor(Settings)) {
+        opened = Device->Open(DeviceNumber.load(std::memory_order_relaxed), format);
+        OpenFormat = format;
+        // Another format helps only where the device refused this one.
+        if (opened != WAVERR_BADFORMAT) break;
+    }
+    if (opened != MMSYSERR_NOERROR) {
         // The message box is shown by Play on its caller's thread: windows belong there.
         OpenFailureReason = Device->OpenFailure();
         CurrentHandle.store(0, std::memory_order_release);
@@ -281,16 +317,17 @@ bool TLowLVPCMThread::OpenDevice() {
     }
     CurrentHandle.store(NextDeviceHandle(), std::memory_order_release);
 
-    const char silence = Settings.wBitsPerSample == 8 ? static_cast<char>(128) : 0;
+    const char silence = OpenFormat.wBitsPerSample == 8 ? static_cast<char>(128) : 0;
+    SlotSize = BytesIn(Settings, OpenFormat);
     for (size_t i = 0; i < N(); ++i) {
         TSlot& slot = Slots[i];
         WAVEHDR& header = *slot.Header;
         header.lpData = slot.Data;
-        header.dwBufferLength = Settings.BufferSize;
+        header.dwBufferLength = SlotSize;
         header.dwUser = 0;
         header.dwFlags.store(WHDR_DONE, std::memory_order_relaxed);
         header.dwLoops = 1;
-        std::memset(slot.Data, silence, Settings.BufferSize);
+        std::memset(slot.Data, silence, SlotSize);
     }
 
     for (size_t i = 0; i < N(); ++i) {
@@ -363,7 +400,7 @@ void TLowLVPCMThread::PutBlock(const void* Data, uint32_t Length) {
         EndOfData.store(true, std::memory_order_relaxed);
         return;
     }
-    if (Length > Settings.BufferSize) throw ELowLVPCMError(LowLVPCMText::BlockTooLarge);
+    if (Length > SlotSize) throw ELowLVPCMError(LowLVPCMText::BlockTooLarge);
     std::memcpy(slot.Data, Data, Length);
     slot.Length = Length;
     slot.State.store(ssFilled, std::memory_order_relaxed);

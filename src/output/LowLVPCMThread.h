@@ -46,6 +46,8 @@ public:
     const std::string& OpenFailure() const { return OpenFailureReason; }
     // The work of TLowLVPCM::Write. Thread: the worker, inside OnBufferEmpty (asserted).
     void PutBlock(const void* Data, uint32_t Length);
+    // The format the device is open in. Thread: the worker.
+    const WAVEFORMATEX& DeviceFormat() const { return OpenFormat; }
 
     // Thread: any, for the getters and SetDeviceID below.
     int32_t DeviceHandle() const { return CurrentHandle.load(std::memory_order_acquire); }
@@ -103,6 +105,10 @@ private:
     std::array<TSlot, MaxSlots> Slots;
     uint32_t WriteIndex = 0;
     uint32_t ReadIndex = 0;
+    // Written and read by the worker only: the device's format, and the bytes of a slot,
+    // BufferSize in that format (a whole number of its frames).
+    WAVEFORMATEX OpenFormat{};
+    uint32_t SlotSize = 0;
     std::unique_ptr<TMemoryPool> Pool;
     // Protects Pool against its release while PutBlock copies a block into it.
     std::mutex PoolMutex;

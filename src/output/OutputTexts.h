@@ -6,6 +6,7 @@ namespace LowLVPCMText {
 inline constexpr const char* ChannelsOutOfRange = "nChannel が範囲外です";
 inline constexpr const char* RateOutOfRange = "nSamplesPerSec が範囲外です";
 inline constexpr const char* BitsOutOfRange = "wBitsPerSample が範囲外です";
+inline constexpr const char* FormatTagOutOfRange = "wFormatTag が範囲外です";
 inline constexpr const char* BufferSizeOutOfRange = "BufferSize が範囲外です";
 inline constexpr const char* NumOfBuffersOutOfRange = "NumOfBuffers が範囲外です";
 inline constexpr const char* CannotSetDeviceID = "DeviceID を設定できません";

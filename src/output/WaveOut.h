@@ -18,6 +18,7 @@ inline constexpr MMRESULT WAVERR_STILLPLAYING = 33;
 inline constexpr MMRESULT WAVERR_UNPREPARED = 34;
 
 inline constexpr uint16_t WAVE_FORMAT_PCM = 1;
+inline constexpr uint16_t WAVE_FORMAT_IEEE_FLOAT = 3;
 // Device number of the system's default output.
 inline constexpr uint32_t WAVE_MAPPER = 0xFFFFFFFFu;
 
@@ -32,8 +33,10 @@ struct WAVEFORMATEX {
 };
 
 // The PCM record of a format: block alignment and byte rate derived as the device expects.
-inline WAVEFORMATEX MakePcmFormat(uint16_t Channels, uint32_t Rate, uint16_t Bits) {
+inline WAVEFORMATEX MakePcmFormat(uint16_t Channels, uint32_t Rate, uint16_t Bits,
+                                  uint16_t Tag = WAVE_FORMAT_PCM) {
     WAVEFORMATEX format;
+    format.wFormatTag = Tag;
     format.nChannels = Channels;
     format.nSamplesPerSec = Rate;
     format.wBitsPerSample = Bits;

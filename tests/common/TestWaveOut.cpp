@@ -20,6 +20,9 @@ MMRESULT TTestWaveOut::Open(uint32_t DeviceID, const WAVEFORMATEX& Format) {
     CallLog.push_back("Open");
     if (DeviceOpen) return MMSYSERR_ALLOCATED;
     if (OpenResult != MMSYSERR_NOERROR) return OpenResult;
+    if (std::find(Refused.begin(), Refused.end(),
+                  std::pair{Format.wBitsPerSample, Format.wFormatTag}) != Refused.end())
+        return WAVERR_BADFORMAT;
     DeviceOpen = true;
     Paused = false;
     HasFailed = false;
@@ -136,6 +139,11 @@ void TTestWaveOut::SetResetResult(MMRESULT Result) {
 void TTestWaveOut::SetCloseResult(MMRESULT Result) {
     std::lock_guard lock(Mutex);
     CloseResult = Result;
+}
+
+void TTestWaveOut::RefuseFormat(uint16_t Bits, uint16_t Tag) {
+    std::lock_guard lock(Mutex);
+    Refused.emplace_back(Bits, Tag);
 }
 
 void TTestWaveOut::FinishFront(TClock::time_point When) {

@@ -36,6 +36,9 @@ public:
     void SetOpenResult(MMRESULT Result);
     void SetResetResult(MMRESULT Result);
     void SetCloseResult(MMRESULT Result);
+    // Open answers WAVERR_BADFORMAT for samples of these bits and tag, as a card that lacks
+    // them does.
+    void RefuseFormat(uint16_t Bits, uint16_t Tag);
 
     // From now until the next Open the device has failed, as one unplugged would: Failed()
     // says so and no buffer is finished any more.
@@ -75,6 +78,7 @@ private:
     MMRESULT OpenResult = MMSYSERR_NOERROR;
     MMRESULT ResetResult = MMSYSERR_NOERROR;
     MMRESULT CloseResult = MMSYSERR_NOERROR;
+    std::vector<std::pair<uint16_t, uint16_t>> Refused; // bits and tag
     WAVEFORMATEX OpenFormat{};
     uint32_t OpenedID = 0;
     std::deque<WAVEHDR*> Queue;

@@ -1,6 +1,7 @@
 #include "WavFixture.h"
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -58,8 +59,9 @@ Bytes Riff(const std::vector<Chunk>& Chunks, const std::string& RiffId, const st
     return out;
 }
 
-Bytes Canonical(uint16_t Channels, uint32_t Rate, uint16_t Bits, const Bytes& Samples) {
-    return Riff({FmtChunk(Channels, Rate, Bits), Data(Samples)});
+Bytes Canonical(uint16_t Channels, uint32_t Rate, uint16_t Bits, const Bytes& Samples,
+                uint16_t Tag) {
+    return Riff({FmtChunk(Channels, Rate, Bits, 16, Tag), Data(Samples)});
 }
 
 Bytes Pcm16(const std::vector<int16_t>& Samples) {
@@ -75,11 +77,23 @@ Bytes Pattern(uint16_t Channels, uint16_t Bits, uint32_t Frames, uint32_t Seed) 
     for (uint32_t f = 0; f < Frames; ++f)
         for (uint16_t c = 0; c < Channels; ++c) {
             x = x * 1664525u + 1013904223u;
-            if (Bits == 8)
-                b.push_back(static_cast<uint8_t>(x >> 24));
-            else
-                Put16(b, static_cast<uint16_t>(x >> 16));
+            // The top bits of x, which vary most.
+            for (int k = Bits / 8 - 1; k >= 0; --k)
+                b.push_back(static_cast<uint8_t>(x >> (24 - 8 * k)));
         }
+    return b;
+}
+
+Bytes FloatPattern(uint16_t Channels, uint32_t Frames, uint32_t Seed) {
+    Bytes b;
+    uint32_t x = Seed * 2654435761u + 12345u;
+    for (uint64_t i = 0; i < uint64_t{Frames} * Channels; ++i) {
+        x = x * 1664525u + 1013904223u;
+        const float v = static_cast<float>(static_cast<int32_t>(x)) / 1717986918.0f;
+        uint32_t u;
+        std::memcpy(&u, &v, 4);
+        Put32(b, u);
+    }
     return b;
 }
 

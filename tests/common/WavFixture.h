@@ -25,7 +25,9 @@ Chunk Other(const std::string& Id, size_t Size, uint8_t Fill = 0x55);
 // "RIFF" size "WAVE" and the chunks; RiffId/Form replace the two ids for broken files.
 Bytes Riff(const std::vector<Chunk>& Chunks, const std::string& RiffId = "RIFF",
            const std::string& Form = "WAVE");
-Bytes Canonical(uint16_t Channels, uint32_t Rate, uint16_t Bits, const Bytes& Samples);
+// Tag 3 for float samples.
+Bytes Canonical(uint16_t Channels, uint32_t Rate, uint16_t Bits, const Bytes& Samples,
+                uint16_t Tag = 1);
 
 // A format from its three settable fields.
 inline TWavFmt Format(uint16_t Channels, uint32_t Rate, uint16_t Bits) {
@@ -34,8 +36,11 @@ inline TWavFmt Format(uint16_t Channels, uint32_t Rate, uint16_t Bits) {
 
 // 16-bit samples as little-endian bytes.
 Bytes Pcm16(const std::vector<int16_t>& Samples);
-// Frames of a recognisable pattern: sample value depends on frame index and channel.
+// Frames of a recognisable pattern: sample value depends on frame index and channel. Integer
+// samples of 8 to 32 bits.
 Bytes Pattern(uint16_t Channels, uint16_t Bits, uint32_t Frames, uint32_t Seed = 1);
+// The same for 32-bit float samples, between -1.25 and 1.25 (beyond full scale too).
+Bytes FloatPattern(uint16_t Channels, uint32_t Frames, uint32_t Seed = 1);
 
 // Writes Contents to Path, replacing any file there.
 void WriteFile(const std::string& Path, const Bytes& Contents);

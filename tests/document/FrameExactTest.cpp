@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <numbers>
@@ -32,16 +33,23 @@ int64_t FrameOf(Extended Seconds, uint32_t Rate) {
     return static_cast<int64_t>(std::floor(Seconds * Rate + 0.5L));
 }
 
-// Sample k of a buffer as a signed value around silence, and back.
+// Sample k of a buffer of integers as a signed value around silence, and back, clipped.
 int32_t SampleAt(const Bytes& B, uint16_t Bits, size_t K) {
-    return Bits == 8 ? int32_t{B[K]} - 128 : static_cast<int16_t>(GetLE16(&B[2 * K]));
+    if (Bits == 8) return int32_t{B[K]} - 128;
+    if (Bits == 16) return static_cast<int16_t>(GetLE16(&B[2 * K]));
+    const auto u = static_cast<uint32_t>(B[3 * K] << 8 | B[3 * K + 1] << 16 | B[3 * K + 2] << 24);
+    return static_cast<int32_t>(u) / 256;
 }
 void PutSample(Bytes& B, uint16_t Bits, size_t K, int32_t V) {
-    if (Bits == 8)
-        B[K] = static_cast<uint8_t>(std::clamp(V, -128, 127) + 128);
-    else
-        PutLE16(&B[2 * K],
-                static_cast<uint16_t>(static_cast<int16_t>(std::clamp(V, -32768, 32767))));
+    const int32_t top = (1 << (Bits - 1)) - 1;
+    const auto u = static_cast<uint32_t>(std::clamp(V, -top - 1, top) + (Bits == 8 ? 128 : 0));
+    for (size_t b = 0; b < Bits / 8u; ++b)
+        B[Bits / 8u * K + b] = static_cast<uint8_t>(u >> (8 * b));
+}
+float FloatAt(const Bytes& B, size_t K) {
+    float f;
+    std::memcpy(&f, &B[4 * K], 4);
+    return f;
 }
 
 // A sine near full scale, so that sums of two tracks pass full scale both ways.
@@ -78,6 +86,16 @@ Bytes SumOfTracks(TEditForm& Doc) {
     }
     Bytes sum(longest, bits == 8 ? 128 : 0);
     const size_t samples = longest / (bits / 8);
+    if (fmt.IsFloat()) {
+        // Float tracks add up as floats, in track order, and are never clipped.
+        for (size_t k = 0; k < samples; ++k) {
+            float v = 0;
+            for (const Bytes& t : tracks)
+                if (k < t.size() / 4) v += FloatAt(t, k);
+            std::memcpy(&sum[4 * k], &v, 4);
+        }
+        return sum;
+    }
     for (size_t k = 0; k < samples; ++k) {
         int32_t v = 0;
         for (const Bytes& t : tracks)
@@ -119,8 +137,9 @@ protected:
         return *Doc;
     }
     TWavStream* Source(const std::string& Name, uint16_t Channels, uint32_t Rate, uint16_t Bits,
-                       const Bytes& Samples) {
-        return FindOrOpenSource(Dir.Write(Name, testwav::Canonical(Channels, Rate, Bits, Samples)));
+                       const Bytes& Samples, uint16_t Tag = 1) {
+        return FindOrOpenSource(
+            Dir.Write(Name, testwav::Canonical(Channels, Rate, Bits, Samples, Tag)));
     }
     Bytes Saved() {
         const std::string path = Dir.Path("saved" + std::to_string(++Saves) + ".wav");
@@ -152,16 +171,20 @@ protected:
 
 TEST_F(FrameExact, AnUneditedDocumentSavesItsSourceDataAtEveryRate) {
     const uint32_t rates[] = {4000, 8000, 11025, 16000, 22050, 32000, 37800, 44100, 48000, 96000};
-    const struct { uint16_t Channels, Bits; } formats[] = {{1, 8}, {2, 16}};
+    // Tag 3: float.
+    const struct {
+        uint16_t Channels, Bits, Tag;
+    } formats[] = {{1, 8, 1}, {2, 16, 1}, {2, 24, 1}, {1, 32, 3}};
     for (const uint32_t rate : rates)
         for (const auto& f : formats) {
             SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(f.Channels) + " x " +
                          std::to_string(f.Bits) + " bits");
             // Three seconds lie on the 1/11,025 s grid, so the source's length holds every frame.
-            const Bytes samples = testwav::Pattern(f.Channels, f.Bits, 3 * rate, rate);
+            const Bytes samples = f.Tag == 3 ? testwav::FloatPattern(f.Channels, 3 * rate, rate)
+                                             : testwav::Pattern(f.Channels, f.Bits, 3 * rate, rate);
             TEditForm& doc = NewDocument();
             doc.SetSource(Source(std::to_string(rate) + "-" + std::to_string(f.Bits) + ".wav",
-                                 f.Channels, rate, f.Bits, samples));
+                                 f.Channels, rate, f.Bits, samples, f.Tag));
             ASSERT_EQ(doc.OutputFormat.nSamplesPerSec(), rate);
             const Bytes saved = Saved();
             EXPECT_TRUE(saved == samples)
@@ -304,14 +327,16 @@ TEST_F(FrameExactRandom, SavedAndPlayedMixesAreTheSumOfTheTracksRenderedWhole) {
     const uint32_t rates[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000, 96000};
     const int32_t blockFrames[] = {37, 441, 512, 1000, 1024, 2205, 4096};
 
-    for (int round = 0; round < 16; ++round) {
+    // Widths of documents and sources: integers of 8, 16 and 24 bits, and float (bits 32).
+    const uint16_t widths[] = {8, 16, 24, 32};
+    for (int round = 0; round < 24; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const uint32_t rate = rates[Pick(0, 7)];
         const uint16_t channels = uint16_t(Pick(1, 2));
-        const uint16_t bits = uint16_t(Pick(0, 1) == 0 ? 8 : 16);
+        const uint16_t bits = widths[Pick(0, 3)];
         const bool sameFormat = round % 2 == 0;
         TEditForm& doc = NewDocument();
-        doc.OutputFormat.Assign(MakeWavFmt(channels, rate, bits));
+        doc.OutputFormat.Assign(MakeWavFmt(channels, rate, bits, bits == 32));
         const uint16_t align = doc.OutputFormat.nBlockAlign();
         // Now and then a block that is not a whole number of frames.
         doc.OutBufferSize = std::min<int32_t>(
@@ -324,12 +349,15 @@ TEST_F(FrameExactRandom, SavedAndPlayedMixesAreTheSumOfTheTracksRenderedWhole) {
         for (int s = 0; s < 3; ++s) {
             const uint32_t srate = sameFormat ? rate : rates[Pick(0, 7)];
             const uint16_t sch = sameFormat ? channels : uint16_t(Pick(1, 2));
-            const uint16_t sbits = sameFormat ? bits : uint16_t(Pick(0, 1) == 0 ? 8 : 16);
+            const uint16_t sbits = sameFormat ? bits : widths[Pick(0, 3)];
             // Lengths off the grid too: a source keeps the grid time below its end.
             const uint32_t frames = uint32_t(Pick(int32_t(srate / 4), int32_t(srate)));
-            sources.push_back(
-                Source("r" + std::to_string(round) + "s" + std::to_string(s) + ".wav", sch, srate,
-                       sbits, testwav::Pattern(sch, sbits, frames, uint32_t(Pick(1, 1000)))));
+            const uint32_t pattern = uint32_t(Pick(1, 1000));
+            sources.push_back(Source("r" + std::to_string(round) + "s" + std::to_string(s) + ".wav",
+                                     sch, srate, sbits,
+                                     sbits == 32 ? testwav::FloatPattern(sch, frames, pattern)
+                                                 : testwav::Pattern(sch, sbits, frames, pattern),
+                                     sbits == 32 ? 3 : 1));
         }
         for (int32_t t = 0; t < 3; ++t) {
             TPart& track = *doc.Tracks[size_t(t)];
@@ -369,11 +397,8 @@ TEST_F(FrameExactRandom, SavedAndPlayedMixesAreTheSumOfTheTracksRenderedWhole) {
             }
         const Bytes saved = Saved();
         EXPECT_TRUE(saved == want) << "saved: " << FirstDifference(saved, want, align);
-        // The output component takes rates up to 65,535 Hz.
-        if (rate <= 65535) {
-            const Bytes played = Played();
-            EXPECT_TRUE(played == want) << "played: " << FirstDifference(played, want, align);
-        }
+        const Bytes played = Played();
+        EXPECT_TRUE(played == want) << "played: " << FirstDifference(played, want, align);
         if (HasFailure()) return;
     }
 }

@@ -54,7 +54,8 @@ DocumentSettings Sample() {
 TEST(OptionDialog, WindowAndControls) {
     TForm3 form;
     EXPECT_EQ(form.windowTitle(), QStringLiteral("オプション"));
-    EXPECT_EQ(form.size(), QSize(406, 257));
+    // Wider than 406 by the format group's column of the new rates and widths.
+    EXPECT_EQ(form.size(), QSize(502, 257));
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
     EXPECT_FALSE(form.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     const QPoint middle = QGuiApplication::primaryScreen()->availableGeometry().center();
@@ -75,6 +76,10 @@ TEST(OptionDialog, WindowAndControls) {
         {form.RadioButton5, "モノラル", "", form.GroupBox1},
         {form.RadioButton6, "16 Bit", "", form.GroupBox1},
         {form.RadioButton7, " 8 Bit", "", form.GroupBox1},
+        {form.RadioButton8, "48000 Hz", "", form.GroupBox1},
+        {form.RadioButton9, "96000 Hz", "", form.GroupBox1},
+        {form.RadioButton10, "24 Bit", "", form.GroupBox1},
+        {form.RadioButton11, "32 Bit float", "", form.GroupBox1},
         {form.Label7, "トラック数", "", form.GroupBox4},
         {form.SpinEdit1, "", "同時に合成できるトラック数", form.GroupBox4},
         {form.Label4, "間隔", "", form.GroupBox2},
@@ -208,20 +213,73 @@ TEST(OptionDialog, EditedControlsGiveTheNewSettings) {
 TEST(OptionDialog, AFormatNotOfferedLeavesItsGroupEmptyAndIsKept) {
     TForm3 form;
     DocumentSettings given;
-    given.OutputFormat = MakeWavFmt(2, 48000, 16);
+    given.OutputFormat = MakeWavFmt(2, 32000, 16);
     ASSERT_TRUE(RunDialog(form, given, [](TForm3& f) {
-        EXPECT_FALSE(f.RadioButton1->isChecked());
-        EXPECT_FALSE(f.RadioButton2->isChecked());
-        EXPECT_FALSE(f.RadioButton3->isChecked());
+        for (const QRadioButton* rate :
+             {f.RadioButton1, f.RadioButton2, f.RadioButton3, f.RadioButton8, f.RadioButton9})
+            EXPECT_FALSE(rate->isChecked());
         EXPECT_TRUE(f.RadioButton4->isChecked());
         EXPECT_TRUE(f.RadioButton6->isChecked());
         f.RadioButton5->click();
         f.BitBtn1->click();
     }));
-    EXPECT_EQ(form.Settings.OutputFormat.nSamplesPerSec(), 48000u);
+    EXPECT_EQ(form.Settings.OutputFormat.nSamplesPerSec(), 32000u);
     EXPECT_EQ(form.Settings.OutputFormat.nChannels(), 1);
     EXPECT_EQ(form.Settings.OutputFormat.wBitsPerSample(), 16);
-    EXPECT_EQ(form.Settings.OutputFormat.nAvgBytesPerSec(), 96000u);
+    EXPECT_EQ(form.Settings.OutputFormat.nAvgBytesPerSec(), 64000u);
+}
+
+// The rates and widths beside the first ones belong to the same groups: one rate and one
+// width at a time; a width button sets the encoding with the bits.
+TEST(OptionDialog, TheNewRatesAndWidthsAreShownAndTaken) {
+    const struct {
+        TWavFmt Given;
+        QRadioButton* TForm3::*ShownRate;
+        QRadioButton* TForm3::*ShownWidth;
+        QRadioButton* TForm3::*Rate;  // clicked
+        QRadioButton* TForm3::*Width; // clicked
+        uint32_t TakenRate;
+        uint16_t TakenBits;
+        bool TakenFloat;
+    } cases[] = {
+        {MakeWavFmt(2, 48000, 24), &TForm3::RadioButton8, &TForm3::RadioButton10,
+         &TForm3::RadioButton9, &TForm3::RadioButton11, 96000, 32, true},
+        {MakeWavFmt(1, 96000, 32, true), &TForm3::RadioButton9, &TForm3::RadioButton11,
+         &TForm3::RadioButton1, &TForm3::RadioButton6, 44100, 16, false},
+        {MakeWavFmt(2, 44100, 16), &TForm3::RadioButton1, &TForm3::RadioButton6,
+         &TForm3::RadioButton8, &TForm3::RadioButton10, 48000, 24, false},
+        // 32-bit integers are no document's format: no width is shown.
+        {MakeWavFmt(1, 22050, 32), &TForm3::RadioButton2, nullptr, &TForm3::RadioButton3,
+         &TForm3::RadioButton7, 11025, 8, false},
+    };
+    for (const auto& c : cases) {
+        TForm3 form;
+        DocumentSettings given;
+        given.OutputFormat = c.Given;
+        ASSERT_TRUE(RunDialog(form, given, [&](TForm3& f) {
+            const std::initializer_list<QRadioButton*> rates = {
+                f.RadioButton1, f.RadioButton2, f.RadioButton3, f.RadioButton8, f.RadioButton9};
+            const std::initializer_list<QRadioButton*> widths = {f.RadioButton6, f.RadioButton7,
+                                                                 f.RadioButton10, f.RadioButton11};
+            for (QRadioButton* b : rates)
+                EXPECT_EQ(b->isChecked(), b == f.*c.ShownRate) << b->text().toStdString();
+            for (QRadioButton* b : widths)
+                EXPECT_EQ(b->isChecked(), c.ShownWidth != nullptr && b == f.*c.ShownWidth)
+                    << b->text().toStdString();
+            (f.*c.Rate)->click();
+            (f.*c.Width)->click();
+            for (QRadioButton* b : rates)
+                EXPECT_EQ(b->isChecked(), b == f.*c.Rate) << b->text().toStdString();
+            for (QRadioButton* b : widths)
+                EXPECT_EQ(b->isChecked(), b == f.*c.Width) << b->text().toStdString();
+            f.BitBtn1->click();
+        }));
+        const TWavFmt& taken = form.Settings.OutputFormat;
+        EXPECT_EQ(taken.nSamplesPerSec(), c.TakenRate);
+        EXPECT_EQ(taken.wBitsPerSample(), c.TakenBits);
+        EXPECT_EQ(taken.IsFloat(), c.TakenFloat);
+        EXPECT_EQ(taken.nBlockAlign(), c.Given.nChannels() * c.TakenBits / 8);
+    }
 }
 
 TEST(OptionDialog, GridAndScaleTextsAreReadKeptAndHeld) {

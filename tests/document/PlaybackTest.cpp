@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -350,3 +352,76 @@ TEST_F(Playback, TheStatusBarShowsThePlayLinesTime) {
 }
 
 } // namespace
+
+// A device without the document's format: the output opens the nearest it takes, 32-bit and
+// then 16-bit integers, and the mix reaches it converted by the rules (24 bits shifted left,
+// floats scaled, rounded half away from zero and clipped); the document keeps its format.
+TEST_F(Playback, ADeviceWithoutTheDocumentsFormatGetsTheMixConverted) {
+    using TRefused = std::vector<std::pair<uint16_t, uint16_t>>; // bits and tag
+    const struct {
+        TWavFmt Format;
+        TRefused Refused;
+        uint16_t OpenedBits;
+    } cases[] = {
+        {MakeWavFmt(2, 48000, 24), {{24, 1}}, 32},
+        {MakeWavFmt(2, 44100, 32, true), {{32, 3}}, 32},
+        {MakeWavFmt(1, 96000, 32, true), {{32, 3}, {32, 1}}, 16},
+        {MakeWavFmt(2, 48000, 24), {{24, 1}, {32, 1}}, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Format.wBitsPerSample() << " bits at "
+                                        << c.Format.nSamplesPerSec() << " to " << c.OpenedBits);
+        NewDocument();
+        for (const auto& [bits, tag] : c.Refused)
+            Device->RefuseFormat(bits, tag);
+        const uint16_t ch = c.Format.nChannels(), bits = c.Format.wBitsPerSample();
+        const uint32_t rate = c.Format.nSamplesPerSec();
+        const bool isFloat = c.Format.IsFloat();
+        for (int track = 0; track < 2; ++track) {
+            const uint32_t frames = rate / (track + 2);
+            const testwav::Bytes samples =
+                isFloat ? testwav::FloatPattern(ch, frames, uint32_t(track + 1))
+                        : testwav::Pattern(ch, bits, frames, uint32_t(track + 1));
+            const std::string path =
+                Dir.Write("t" + std::to_string(++Files) + ".wav",
+                          testwav::Canonical(ch, rate, bits, samples, isFloat ? 3 : 1));
+            Doc->Tracks[size_t(track)]->LaySource(FindOrOpenSource(path));
+        }
+        Doc->OutputFormat.Assign(c.Format);
+        Doc->UpdateLength();
+
+        Doc->PlayCommand(0);
+        PlayOut();
+        EXPECT_EQ(Device->Format().wBitsPerSample, c.OpenedBits);
+        EXPECT_EQ(Device->Format().wFormatTag, WAVE_FORMAT_PCM);
+        EXPECT_EQ(Doc->OutputFormat.wBitsPerSample(), bits);
+        EXPECT_EQ(Doc->OutputFormat.IsFloat(), isFloat);
+
+        const std::string saved = Dir.Path("mix" + std::to_string(Files) + ".wav");
+        ASSERT_TRUE(Doc->SaveToFile(saved));
+        const testwav::Bytes mix = testwav::DataChunk(saved);
+        testwav::Bytes expected;
+        for (size_t at = 0; at + bits / 8 <= mix.size(); at += bits / 8) {
+            double full; // the sample as a fraction of full scale
+            if (isFloat) {
+                float f;
+                std::memcpy(&f, &mix[at], 4);
+                full = f;
+            } else {
+                const auto u = uint32_t(mix[at] << 8 | mix[at + 1] << 16 | mix[at + 2] << 24);
+                full = double(int32_t(u)) / 2147483648.0;
+            }
+            const double scale = c.OpenedBits == 32 ? 2147483648.0 : 32768.0;
+            // Integers narrow by truncation toward zero, floats round.
+            const double near = isFloat ? std::round(full * scale) : std::trunc(full * scale);
+            const double v = std::clamp(near, -scale, scale - 1);
+            const auto u = static_cast<uint32_t>(static_cast<int64_t>(v));
+            for (int b = 0; b < c.OpenedBits / 8; ++b)
+                expected.push_back(static_cast<uint8_t>(u >> (8 * b)));
+        }
+        const std::vector<uint8_t> played = Device->Played();
+        EXPECT_EQ(played.size(), expected.size());
+        EXPECT_TRUE(played == expected);
+        Doc.reset();
+    }
+}

@@ -3,11 +3,13 @@
 // and documents with no samples or only silence. Real WAV files, real windows offscreen.
 #include "BoxWatcher.h"
 #include "FileDialogAnswers.h"
+#include "RunCommand.h"
 #include "SettingsScope.h"
 #include "TestWaveOut.h"
 #include "WavFixture.h"
 #include "audio/UOnsetu.h"
 #include "audio/UWavFmt.h"
+#include "audio/WaveHeader.h"
 #include "audio/WaveStreem.h"
 #include "document/DocumentTexts.h"
 #include "document/ReplacingFile.h"
@@ -19,6 +21,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -38,18 +41,7 @@ using testwav::Bytes;
 
 using testwav::DataChunk;
 using testwav::ReadFile;
-
-// Runs a shell command; its exit status and what it wrote to standard output and error.
-int RunCommand(const std::string& Command, std::string& Output) {
-    Output.clear();
-    FILE* pipe = popen((Command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return -1;
-    std::array<char, 4096> chunk{};
-    size_t got = 0;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
-        Output.append(chunk.data(), got);
-    return pclose(pipe);
-}
+using testwav::RunCommand;
 
 std::string Trimmed(std::string Text) {
     while (!Text.empty() && std::isspace(static_cast<unsigned char>(Text.back())))
@@ -118,7 +110,8 @@ QString FailureText(const std::string& Name) {
 }
 
 // Sound for the comparison with sox: sines whose sums pass full scale both ways, with a
-// quiet noisy passage between them.
+// quiet noisy passage between them. 32 bits are float samples, on the grid of 24-bit ones,
+// which sox's mix keeps exactly.
 Bytes LoudAndQuiet(uint16_t Channels, uint16_t Bits, uint32_t Rate, uint32_t Frames,
                    double Amplitude, uint32_t Seed) {
     Bytes out;
@@ -127,16 +120,22 @@ Bytes LoudAndQuiet(uint16_t Channels, uint16_t Bits, uint32_t Rate, uint32_t Fra
         const bool quiet = f >= Rate && f < 2 * Rate;
         for (uint16_t c = 0; c < Channels; ++c) {
             x = x * 1664525u + 1013904223u;
-            const double full = Bits == 16 ? 32767.0 : 127.0;
+            const double full = Bits == 8 ? 127.0 : Bits == 16 ? 32767.0 : 8388607.0;
             const double wave = std::sin(2 * std::numbers::pi * 441 * f / Rate + c);
             const double noise = static_cast<double>(x >> 16) / 65536.0 - 0.5;
             const auto v = static_cast<int32_t>(
                 std::lround(quiet ? noise * full * 0.05 : wave * full * Amplitude));
-            if (Bits == 16) {
-                out.push_back(static_cast<uint8_t>(v & 0xFF));
-                out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-            } else {
+            if (Bits == 32) {
+                const auto sample = static_cast<float>(v / 8388608.0);
+                uint32_t u;
+                std::memcpy(&u, &sample, 4);
+                for (int b = 0; b < 4; ++b)
+                    out.push_back(static_cast<uint8_t>(u >> (8 * b)));
+            } else if (Bits == 8) {
                 out.push_back(static_cast<uint8_t>(v + 128));
+            } else {
+                for (int b = 0; b < Bits / 8; ++b)
+                    out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * b)));
             }
         }
     }
@@ -194,25 +193,146 @@ TEST_F(SaveMix, OneSecondCdMixHasTheHeaderPeersRead) {
               std::filesystem::status(plain).permissions());
 }
 
+// 24-bit and float mixes: an extensible record (PCM or float sub-format, every bit valid,
+// front left and right or front centre), a "fact" chunk for float, a pad byte after data of
+// odd size; read by soxi, ffprobe and Python as such. An RF64 header of each is read too.
+TEST_F(SaveMix, WideMixesHaveTheExtensibleHeaderPeersRead) {
+    const struct {
+        uint16_t Channels;
+        uint32_t Rate;
+        uint16_t Bits;
+        bool Float;
+        uint32_t Frames;
+        const char* Codec;
+    } cases[] = {
+        {2, 48000, 24, false, 48000, "pcm_s24le"},
+        {1, 11025, 24, false, 1001, "pcm_s24le"}, // 3003 bytes: a pad byte follows
+        {2, 96000, 32, true, 12800, "pcm_f32le"}, // lengths on the 1/11,025 s grid
+        {1, 44100, 32, true, 4412, "pcm_f32le"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Channels << " x " << c.Bits << " at " << c.Rate);
+        const Bytes samples = c.Float ? testwav::FloatPattern(c.Channels, c.Frames)
+                                      : testwav::Pattern(c.Channels, c.Bits, c.Frames);
+        const std::string source = Dir.Write(
+            "source.wav", testwav::Canonical(c.Channels, c.Rate, c.Bits, samples, c.Float ? 3 : 1));
+        const std::string saved = Dir.Path("mix.wav");
+        {
+            auto document = OpenDocument(source);
+            ASSERT_TRUE(document->SaveToFile(saved));
+        }
+        FreeSources();
+        const Bytes file = ReadFile(saved);
+        const uint32_t dataSize = c.Frames * c.Channels * c.Bits / 8;
+        const size_t header = 12 + 8 + 40 + (c.Float ? 12 : 0) + 8;
+        ASSERT_EQ(file.size(), header + dataSize + (dataSize & 1));
+        EXPECT_EQ(GetLE32(&file[4]), file.size() - 8);
+        EXPECT_EQ(GetLE32(&file[16]), 40u);
+        EXPECT_EQ(GetLE32(&file[header - 4]), dataSize);
+        EXPECT_TRUE(std::equal(samples.begin(), samples.end(),
+                               file.begin() + static_cast<ptrdiff_t>(header)));
+
+        std::string out;
+        const std::pair<const char*, std::string> soxi[] = {
+            {"-c", std::to_string(c.Channels)},
+            {"-r", std::to_string(c.Rate)},
+            {"-s", std::to_string(c.Frames)},
+            {"-e", c.Float ? "Floating Point PCM" : "Signed Integer PCM"}};
+        for (const auto& [option, expected] : soxi) {
+            ASSERT_EQ(RunCommand(std::string("soxi ") + option + " '" + saved + "'", out), 0)
+                << out;
+            // sox warns of a "fact" chunk beside an extensible record, its own files' too.
+            const std::string said = Trimmed(out);
+            EXPECT_EQ(said.substr(said.rfind('\n') + 1), expected) << "soxi " << option;
+        }
+        ASSERT_EQ(RunCommand("ffprobe -v error -show_entries stream=codec_name,channels,"
+                             "sample_rate,duration_ts -of default=nw=1 '" +
+                                 saved + "'",
+                             out),
+                  0)
+            << out;
+        EXPECT_EQ(out, "codec_name=" + std::string(c.Codec) + "\nsample_rate=" +
+                           std::to_string(c.Rate) + "\nchannels=" + std::to_string(c.Channels) +
+                           "\nduration_ts=" + std::to_string(c.Frames) + "\n");
+        // Python reads the record field by field: tag, channels, rate, byte rate, block align,
+        // bits, extension size, valid bits, channel mask, sub-format, and the frames of "fact".
+        ASSERT_EQ(RunCommand("python3 -c 'import struct, sys\n"
+                             "d = open(sys.argv[1], \"rb\").read()\n"
+                             "f = struct.unpack(\"<HHIIHHHHIH\", d[20:46])\n"
+                             "fact = struct.unpack(\"<I\", d[68:72])[0] if d[60:64] == "
+                             "b\"fact\" else None\n"
+                             "print(*f, d[46:60].hex(), fact)' '" +
+                                 saved + "'",
+                             out),
+                  0)
+            << out;
+        const unsigned align = c.Channels * c.Bits / 8u;
+        EXPECT_EQ(Trimmed(out), "65534 " + std::to_string(c.Channels) + " " +
+                                    std::to_string(c.Rate) + " " + std::to_string(c.Rate * align) +
+                                    " " + std::to_string(align) + " " + std::to_string(c.Bits) +
+                                    " 22 " + std::to_string(c.Bits) + " " +
+                                    (c.Channels == 2 ? "3" : "4") + " " + (c.Float ? "3" : "1") +
+                                    " 000000001000800000aa00389b71 " +
+                                    (c.Float ? std::to_string(c.Frames) : "None"));
+
+        // The same sound behind an RF64 header, as a mix over 4 GiB gets it.
+        const TWavFmt format = MakeWavFmt(c.Channels, c.Rate, c.Bits, c.Float);
+        Bytes rf64(MaxSaveHeaderSize);
+        rf64.resize(WriteSaveHeader(format, rf64.data(), dataSize, true));
+        rf64.insert(rf64.end(), samples.begin(), samples.end());
+        if (dataSize & 1) rf64.push_back(0);
+        const std::string wide = Dir.Write("rf64.wav", rf64);
+        EXPECT_EQ(std::string(rf64.begin(), rf64.begin() + 4), "RF64");
+        ASSERT_EQ(RunCommand("ffprobe -v error -show_entries stream=codec_name,channels,"
+                             "sample_rate,duration_ts -of default=nw=1 '" +
+                                 wide + "'",
+                             out),
+                  0)
+            << out;
+        EXPECT_NE(out.find("duration_ts=" + std::to_string(c.Frames)), std::string::npos) << out;
+        const std::string raw = Dir.Path("rf64.raw");
+        ASSERT_EQ(RunCommand("ffmpeg -v error -y -i '" + wide + "' -f " +
+                                 (c.Float ? "f32le" : "s24le") + " '" + raw + "'",
+                             out),
+                  0)
+            << out;
+        EXPECT_TRUE(ReadFile(raw) == samples) << "ffmpeg reads the samples of the RF64 file";
+        ASSERT_EQ(RunCommand("soxi -s '" + wide + "'", out), 0) << out;
+        const std::string frames = Trimmed(out);
+        EXPECT_EQ(frames.substr(frames.rfind('\n') + 1), std::to_string(c.Frames));
+        TWavStream ours;
+        ours.Open(wide);
+        EXPECT_EQ(ours.DataSize, dataSize);
+    }
+}
+
 // Two tracks mixed against sox's mix of the same two files (gain 1 each, no dither), loud
-// passages that clip in both directions included.
+// passages that clip in both directions included. Float tracks sum without clipping, so
+// their sums stay below full scale, where sox's mix is exact too.
 TEST_F(SaveMix, TwoTracksGiveTheSamplesOfSoxMix) {
     struct Case {
         uint16_t Channels;
         uint32_t Rate;
-        uint16_t Bits;
+        uint16_t Bits;             // 32: float
         uint32_t FramesA, FramesB; // on the 1/11025 s grid, not whole blocks
+        double AmplitudeA, AmplitudeB;
     };
-    for (const Case& c : {Case{2, 44100, 16, 3 * 44100, 110248}, Case{1, 22050, 8, 66150, 44102}}) {
+    for (const Case& c :
+         {Case{2, 44100, 16, 3 * 44100, 110248, 0.9, 0.6},
+          Case{1, 22050, 8, 66150, 44102, 0.9, 0.6}, Case{2, 48000, 24, 3 * 48000, 96640, 0.9, 0.6},
+          Case{1, 96000, 32, 2 * 96000, 96000, 0.45, 0.45}}) {
         SCOPED_TRACE(testing::Message() << c.Bits << "-bit, " << c.Channels << " channel(s)");
+        const uint16_t tag = c.Bits == 32 ? 3 : 1;
         const std::string a = Dir.Write(
             "a.wav",
             testwav::Canonical(c.Channels, c.Rate, c.Bits,
-                               LoudAndQuiet(c.Channels, c.Bits, c.Rate, c.FramesA, 0.9, 1)));
+                               LoudAndQuiet(c.Channels, c.Bits, c.Rate, c.FramesA, c.AmplitudeA, 1),
+                               tag));
         const std::string b = Dir.Write(
             "b.wav",
             testwav::Canonical(c.Channels, c.Rate, c.Bits,
-                               LoudAndQuiet(c.Channels, c.Bits, c.Rate, c.FramesB, 0.6, 2)));
+                               LoudAndQuiet(c.Channels, c.Bits, c.Rate, c.FramesB, c.AmplitudeB, 2),
+                               tag));
         const std::string ours = Dir.Path("ours.wav");
         const std::string theirs = Dir.Path("sox.wav");
         {
@@ -225,8 +345,10 @@ TEST_F(SaveMix, TwoTracksGiveTheSamplesOfSoxMix) {
         ASSERT_EQ(RunCommand("sox -D -m -v 1 '" + a + "' -v 1 '" + b + "' '" + theirs + "'", out),
                   0)
             << out;
-        EXPECT_NE(out.find("clipped"), std::string::npos)
-            << "the loud passages should clip: " << out;
+        if (c.Bits != 32) {
+            EXPECT_NE(out.find("clipped"), std::string::npos)
+                << "the loud passages should clip: " << out;
+        }
 
         const Bytes mine = DataChunk(ours);
         const Bytes expected = DataChunk(theirs);
@@ -236,13 +358,21 @@ TEST_F(SaveMix, TwoTracksGiveTheSamplesOfSoxMix) {
         EXPECT_TRUE(differ.first == mine.end())
             << "first differing byte at " << (differ.first - mine.begin());
         // Full scale reached both ways: the sums were clipped, not wrapped.
-        if (c.Bits == 16) {
+        if (c.Bits == 24) {
+            std::vector<int32_t> pcm;
+            for (size_t i = 0; i + 2 < mine.size(); i += 3)
+                pcm.push_back(static_cast<int32_t>(static_cast<uint32_t>(
+                                  mine[i] << 8 | mine[i + 1] << 16 | mine[i + 2] << 24)) /
+                              256);
+            EXPECT_EQ(*std::max_element(pcm.begin(), pcm.end()), 8388607);
+            EXPECT_EQ(*std::min_element(pcm.begin(), pcm.end()), -8388608);
+        } else if (c.Bits == 16) {
             std::vector<int16_t> pcm;
             for (size_t i = 0; i + 1 < mine.size(); i += 2)
                 pcm.push_back(static_cast<int16_t>(GetLE16(&mine[i])));
             EXPECT_EQ(*std::max_element(pcm.begin(), pcm.end()), 32767);
             EXPECT_EQ(*std::min_element(pcm.begin(), pcm.end()), -32768);
-        } else {
+        } else if (c.Bits == 8) {
             EXPECT_EQ(*std::max_element(mine.begin(), mine.end()), 255);
             EXPECT_EQ(*std::min_element(mine.begin(), mine.end()), 0);
         }
@@ -588,30 +718,90 @@ TEST_F(SaveMix, StaleTemporaryFilesOfOursGoAtTheNextSaveIntoTheirFolder) {
     EXPECT_EQ(ReadFile(Dir.Path("other.wav")), (Bytes{'R', 'I', 'F', 'F'}));
 }
 
-TEST_F(SaveMix, AMixLargerThanTheHeaderCanHoldIsRefusedBeforeAnythingIsWritten) {
+// A document of silence a little longer than 32-bit sizes count: saved as RF64.
+std::unique_ptr<TEditForm> SilenceJustOver4GiB() {
     // 44,100 Hz 16-bit stereo: a grid step of 1/11025 s is 16 bytes.
     const Extended justOver = 268435454.0L / 11025; // 4,294,967,264 bytes
-    for (const Extended length : {justOver, Extended{7 * 3600}}) {
-        SCOPED_TRACE(static_cast<double>(length));
-        auto document = NewDocument();
-        document->OutputFormat.Assign(MakeWavFmt(2, 44100, 16));
-        auto clip = std::make_unique<TOnsetu>();
-        clip->SetLength(length);
-        document->Tracks[1]->InsertClip(std::move(clip), 0, true);
-        document->UpdateLength();
-        const std::string target = Dir.Path("long.wav");
-        TBoxWatcher boxes;
-        TFileDialogAnswers dialogs;
+    auto document = std::make_unique<TEditForm>(nullptr, std::make_unique<TTestWaveOut>());
+    document->OutputFormat.Assign(MakeWavFmt(2, 44100, 16));
+    document->OutBufferSize = MixBufferSize; // few blocks: the mix is silence
+    auto clip = std::make_unique<TOnsetu>();
+    clip->SetLength(justOver);
+    document->Tracks[1]->InsertClip(std::move(clip), 0, true);
+    document->UpdateLength();
+    return document;
+}
+constexpr uint64_t JustOver4GiB = 4294967264u;
 
+// The RF64 save takes the path of every save: a write that fails keeps the system's reason
+// as the box's detail and leaves the earlier file whole.
+TEST_F(SaveMix, AnRf64SaveThatCannotBeWrittenKeepsTheReasonAndTheEarlierFile) {
+    const Bytes earlier = testwav::Canonical(1, 22050, 8, testwav::Pattern(1, 8, 1000));
+    const std::string target = Dir.Write("long.wav", earlier);
+    auto document = SilenceJustOver4GiB();
+    TBoxWatcher boxes;
+    TFileDialogAnswers dialogs; // cancels
+    testing::internal::CaptureStderr();
+    {
+        TFileSizeLimit limit(1024 * 1024);
+        ASSERT_TRUE(limit.Active);
         EXPECT_FALSE(document->SaveToFile(target));
-
-        ASSERT_EQ(boxes.Shown.size(), 1u);
-        EXPECT_EQ(boxes.Shown[0].Text,
-                  QString::fromStdString(target) + SaveFailedLine1 + "\r\n" + MixTooLargeLine);
-        EXPECT_EQ(boxes.Shown[0].Icon, QMessageBox::Critical);
-        EXPECT_EQ(dialogs.Shown, 0) << "no other name would make the mix smaller";
-        EXPECT_TRUE(Listing(Dir.Path("")).empty());
     }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadFile(target), earlier);
+    ASSERT_EQ(boxes.Shown.size(), 1u);
+    EXPECT_EQ(boxes.Shown[0].Text, FailureText(target));
+    EXPECT_TRUE(boxes.Shown[0].Detail.startsWith(FileWriteStep + ": "))
+        << boxes.Shown[0].Detail.toStdString();
+    EXPECT_EQ(dialogs.Shown, 1);
+}
+
+// Mixes of over 4 GiB are written whole: slow, as the disk takes every byte.
+TEST(SaveMixLarge, AMixBeyond32BitSizesIsSavedAsRf64ThatPeersRead) {
+    testwav::TempDir settingsDir;
+    TSettingsScope settings{settingsDir};
+    testwav::TempDir dir;
+    auto document = SilenceJustOver4GiB();
+    const std::string target = dir.Path("long.wav");
+    ASSERT_TRUE(document->SaveToFile(target));
+    EXPECT_FALSE(document->Modified);
+
+    Bytes head(82);
+    {
+        std::ifstream in(target, std::ios::binary);
+        in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    }
+    const auto le64 = [&](size_t At) {
+        return uint64_t{GetLE32(&head[At])} | uint64_t{GetLE32(&head[At + 4])} << 32;
+    };
+    // RF64, all ones in the 32-bit sizes, the sizes in "ds64"; the 18-byte record of 16 bits.
+    EXPECT_EQ(std::string(head.begin(), head.begin() + 4), "RF64");
+    EXPECT_EQ(GetLE32(&head[4]), 0xFFFFFFFFu);
+    EXPECT_EQ(std::string(head.begin() + 8, head.begin() + 16), "WAVEds64");
+    EXPECT_EQ(GetLE32(&head[16]), 28u);
+    const uint64_t headerSize = 12 + 36 + 26 + 8;
+    EXPECT_EQ(le64(20), headerSize - 8 + JustOver4GiB);
+    EXPECT_EQ(le64(28), JustOver4GiB);
+    EXPECT_EQ(le64(36), JustOver4GiB / 4);
+    EXPECT_EQ(std::string(head.begin() + 48, head.begin() + 52), "fmt ");
+    EXPECT_EQ(GetLE32(&head[52]), 18u);
+    EXPECT_EQ(std::string(head.begin() + 74, head.begin() + 78), "data");
+    EXPECT_EQ(GetLE32(&head[78]), 0xFFFFFFFFu);
+    EXPECT_EQ(std::filesystem::file_size(target), headerSize + JustOver4GiB);
+
+    std::string out;
+    ASSERT_EQ(RunCommand("soxi -s '" + target + "'", out), 0) << out;
+    EXPECT_EQ(Trimmed(out), std::to_string(JustOver4GiB / 4));
+    ASSERT_EQ(RunCommand("ffprobe -v error -show_entries stream=codec_name,channels,sample_rate,"
+                         "duration_ts -of default=nw=1 '" +
+                             target + "'",
+                         out),
+              0)
+        << out;
+    EXPECT_NE(out.find("codec_name=pcm_s16le"), std::string::npos) << out;
+    EXPECT_NE(out.find("channels=2"), std::string::npos) << out;
+    EXPECT_NE(out.find("duration_ts=" + std::to_string(JustOver4GiB / 4)), std::string::npos)
+        << out;
 }
 
 } // namespace

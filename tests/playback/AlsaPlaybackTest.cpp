@@ -12,13 +12,16 @@
 #include "output/AlsaWaveOut.h"
 #include "output/LowLVPCM.h"
 #include <QApplication>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -30,49 +33,101 @@ namespace fs = std::filesystem;
 
 fs::path ScratchDir;
 fs::path CaptureFile;
+fs::path Capture32File;
 
 std::vector<uint8_t> ReadFile(const fs::path& Path) {
     std::ifstream in(Path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(AlsaPlayback, TheSoundCardReceivesTheDocumentsMixByteForByte) {
+// Plays a document of two overlapping tracks in Format through Device (null: the program's own
+// output, ALSA's "default") and returns its saved mix and what the device received.
+struct TPlayed {
+    std::vector<uint8_t> Mix, Captured;
+    WAVEFORMATEX Opened{};
+};
+TPlayed PlayTwoTracks(const TWavFmt& Format, std::unique_ptr<TWaveOutDevice> Device,
+                      const fs::path& Capture) {
     testwav::TempDir dir;
     const TSettingsScope settings(dir);
-    fs::remove(CaptureFile);
+    fs::remove(Capture);
     std::vector<std::string> failures;
+    TPlayed played;
     {
-        TEditForm doc; // the program's own output: ALSA, "default"
+        TEditForm doc(nullptr, std::move(Device));
         doc.LowLVPCM1->SetOnWorkerError([&](const std::string& M) { failures.push_back(M); });
         bool refused = false;
         doc.LowLVPCM1->OnDeviceUnavailable = [&](const std::string&, const std::string&,
                                                  const std::string&) { refused = true; };
-        // Two tracks of 44,100 Hz 16-bit stereo that overlap and end apart, so the mix sums.
+        doc.LowLVPCM1->OnPlayStart = [&](TThread*) {
+            played.Opened = doc.LowLVPCM1->DeviceFormat();
+        };
+        // Two tracks that overlap and end apart, so the mix sums.
+        const uint16_t ch = Format.nChannels(), bits = Format.wBitsPerSample();
+        const uint32_t rate = Format.nSamplesPerSec();
         const auto lay = [&](int Track, uint32_t Frames, uint32_t Seed) {
+            const testwav::Bytes samples = Format.IsFloat()
+                                               ? testwav::FloatPattern(ch, Frames, Seed)
+                                               : testwav::Pattern(ch, bits, Frames, Seed);
             const std::string path =
                 dir.Write("t" + std::to_string(Track) + ".wav",
-                          testwav::Canonical(2, 44100, 16, testwav::Pattern(2, 16, Frames, Seed)));
+                          testwav::Canonical(ch, rate, bits, samples, Format.IsFloat() ? 3 : 1));
             doc.Tracks[static_cast<size_t>(Track)]->LaySource(FindOrOpenSource(path));
         };
-        lay(0, 44100 + 22050, 1);
-        lay(1, 30000, 2);
-        doc.OutputFormat.Assign(MakeWavFmt(2, 44100, 16));
+        lay(0, rate + rate / 2, 1);
+        lay(1, rate * 2 / 3, 2);
+        doc.OutputFormat.Assign(Format);
         doc.UpdateLength();
 
         doc.PlayCommand(0);
-        ASSERT_FALSE(refused);
+        EXPECT_FALSE(refused);
         // The timer notices the end once ALSA has played everything.
         PlayToEnd(doc, std::chrono::seconds(30));
-        ASSERT_FALSE(doc.Playing);
+        EXPECT_FALSE(doc.Playing);
         EXPECT_EQ(doc.LowLVPCM1->lhWaveOut(), 0);
 
-        const std::vector<uint8_t> mix = SavedMix(doc, dir.Path("mix.wav"));
-        ASSERT_EQ(mix.size(), SecToByte(doc.OutputFormat, doc.DocLength));
-        const std::vector<uint8_t> captured = ReadFile(CaptureFile);
-        ASSERT_EQ(captured.size(), mix.size());
-        EXPECT_TRUE(captured == mix) << "the played bytes differ from the mix";
+        played.Mix = SavedMix(doc, dir.Path("mix.wav"));
+        EXPECT_EQ(played.Mix.size(), size_t(FrameAt(doc.DocLength, rate)) * Format.nBlockAlign());
+        played.Captured = ReadFile(Capture);
     }
     EXPECT_TRUE(failures.empty());
+    return played;
+}
+
+// Where the device takes the document's format (U8 to S24_3LE, FLOAT_LE), it receives the
+// saved mix's bytes.
+TEST(AlsaPlayback, TheSoundCardReceivesTheDocumentsMixByteForByte) {
+    for (const TWavFmt& format :
+         {MakeWavFmt(2, 44100, 16), MakeWavFmt(2, 48000, 24), MakeWavFmt(1, 96000, 32, true)}) {
+        SCOPED_TRACE(std::to_string(format.wBitsPerSample()) + " bits at " +
+                     std::to_string(format.nSamplesPerSec()));
+        const TPlayed played = PlayTwoTracks(format, nullptr, CaptureFile);
+        EXPECT_EQ(played.Opened.wBitsPerSample, format.wBitsPerSample());
+        EXPECT_EQ(played.Opened.wFormatTag, format.IsFloat() ? WAVE_FORMAT_IEEE_FLOAT : 1);
+        ASSERT_EQ(played.Captured.size(), played.Mix.size());
+        EXPECT_TRUE(played.Captured == played.Mix) << "the played bytes differ from the mix";
+    }
+}
+
+// A device that takes integers only (ALSA's linear plugin) opens in 32 bits for float sound
+// and receives the mix converted: x * 2^31, rounded, clipped.
+TEST(AlsaPlayback, ADeviceWithoutFloatReceivesTheMixAs32BitIntegers) {
+    const TPlayed played = PlayTwoTracks(MakeWavFmt(2, 48000, 32, true),
+                                         std::make_unique<TAlsaWaveOut>("integers"), Capture32File);
+    EXPECT_EQ(played.Opened.wBitsPerSample, 32);
+    EXPECT_EQ(played.Opened.wFormatTag, WAVE_FORMAT_PCM);
+    ASSERT_EQ(played.Captured.size(), played.Mix.size());
+    size_t clipped = 0;
+    for (size_t i = 0; i + 4 <= played.Mix.size(); i += 4) {
+        float f;
+        std::memcpy(&f, &played.Mix[i], 4);
+        const double scaled =
+            std::clamp(std::round(double{f} * 2147483648.0), -2147483648.0, 2147483647.0);
+        clipped += std::fabs(f) >= 1.0f;
+        ASSERT_EQ(static_cast<int32_t>(GetLE32(&played.Captured[i])), static_cast<int64_t>(scaled))
+            << "sample " << i / 4 << " of " << f;
+    }
+    EXPECT_GT(clipped, 0u) << "float sound beyond full scale is clipped for the device";
 }
 
 // A sound card that cannot be opened: the box says so in its fixed words and shows ALSA's
@@ -111,6 +166,7 @@ int main(int argc, char** argv) {
     if (!mkdtemp(dirTemplate)) return 2;
     ScratchDir = dirTemplate;
     CaptureFile = ScratchDir / "capture.raw";
+    Capture32File = ScratchDir / "capture32.raw";
     const int result = RunPlaybackTests(argc, argv, [] {
         const fs::path config = ScratchDir / "asound.conf";
         std::ofstream(config) << "pcm.!default {\n"
@@ -120,6 +176,19 @@ int main(int argc, char** argv) {
                               << CaptureFile.string()
                               << "\"\n"
                                  "    format \"raw\"\n"
+                                 "}\n"
+                                 // Integers only, converted to 32 bits on their way.
+                                 "pcm.integers {\n"
+                                 "    type linear\n"
+                                 "    slave.format S32_LE\n"
+                                 "    slave.pcm {\n"
+                                 "        type file\n"
+                                 "        slave.pcm { type null }\n"
+                                 "        file \""
+                              << Capture32File.string()
+                              << "\"\n"
+                                 "        format \"raw\"\n"
+                                 "    }\n"
                                  "}\n";
         setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
     });
