@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -190,8 +191,10 @@ void PlayingCpu(benchmark::State& state) {
         const double cpu = CpuSeconds();
         const TClock::time_point start = TClock::now();
         doc->PlayCommand(0);
-        while (MsSince(start) < seconds * 1000)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        // The event loop sleeps between events, as the program's own does.
+        QEventLoop loop;
+        QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
+        loop.exec();
         share = (CpuSeconds() - cpu) / (MsSince(start) / 1000);
         doc->StopPlayback();
     }

@@ -43,7 +43,8 @@ TEditChange ChangeOf(const TEditForm& Doc, bool Current, Extended From,
     TEditChange change{From, To, std::vector<bool>(Doc.Tracks.size(), false)};
     for (size_t i = 0; i < Doc.Tracks.size(); ++i) {
         const TPart& track = *Doc.Tracks[i];
-        const bool touched = Current ? static_cast<int32_t>(i) == Doc.CurrentTrack : track.Selected;
+        const bool touched =
+            Current ? static_cast<int32_t>(i) == Doc.CurrentTrack : track.Selected.load();
         if (!touched) continue;
         change.Touched[i] = true;
         change.From = std::min(change.From, track.Length);
