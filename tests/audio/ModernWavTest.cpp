@@ -83,7 +83,8 @@ Bytes Valid20(Bytes Samples) {
 class ModernWav : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetOpenWarningHandler([this](const std::string& Text) { Warnings.push_back(Text); });
+        SetOpenWarningHandler(
+            [this](const std::string& Text, const std::string&) { Warnings.push_back(Text); });
     }
     void TearDown() override { SetOpenWarningHandler(nullptr); }
 
