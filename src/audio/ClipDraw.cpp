@@ -2,8 +2,14 @@
 #include "audio/UOnsetu.h"
 #include "audio/ViewGeometry.h"
 #include <algorithm>
-#include <cassert>
 #include <utility>
+#include <vector>
+
+namespace {
+// Seconds of a column rendered at once: what a whole column at a far-out scale covers is read
+// in pieces of this, a whole number of frames at the peaks' rate.
+constexpr Extended PeakPiece = 4;
+} // namespace
 
 void TOnsetu::Draw(TCanvas& Canvas, TRect Rect, Extended Offset, uint8_t WaveHeight,
                    uint8_t VolumeBottom, uint8_t BalanceBottom, uint8_t LaneHeight) {
@@ -24,7 +30,6 @@ void TOnsetu::Draw(TCanvas& Canvas, TRect Rect, Extended Offset, uint8_t WaveHei
     }
     // A source clip of no length (its file was refused) has nothing to show.
     if (Length <= 0) return;
-    assert(OnScratchBufferThread() && "a clip is drawn on the GUI thread only");
 
     Canvas.SetBrushColor(clBlack);
     Canvas.FillRect(R);
@@ -36,19 +41,32 @@ void TOnsetu::Draw(TCanvas& Canvas, TRect Rect, Extended Offset, uint8_t WaveHei
     Canvas.FillRect({x0, y0 + VolumeBottom, x1, y0 + VolumeBottom + 1});
     Canvas.FillRect({x0, y0 + BalanceBottom, x1, y0 + LaneHeight});
 
-    const Extended span = std::min(SecPerPixel, 0.01L);
-    for (int64_t i = 0; i <= W; ++i) {
+    const Extended span = WholeColumnPeaks ? SecPerPixel : std::min(SecPerPixel, 0.01L);
+    // Of this thread: the view's worker and the GUI thread both draw clips.
+    thread_local std::vector<uint8_t> buffer;
+    const int64_t most = FrameAt(std::min(span, PeakPiece), PeakFmt.nSamplesPerSec());
+    buffer.resize(static_cast<size_t>(most) + 2); // a piece's ends round to the nearest frame
+    // Only the columns the canvas shows: a lane drawn in pieces draws the whole lane into each.
+    const auto [shownFirst, shownLast] = Canvas.ShownColumns();
+    const int64_t first = std::max<int64_t>(0, int64_t{shownFirst} - x0);
+    const int64_t last = std::min<int64_t>(W, int64_t{shownLast} - 1 - x0);
+    for (int64_t i = first; i <= last; ++i) {
         const Extended t = QuantizeSec(Offset + i * SecPerPixel);
-        // The frames rendered, counted exactly: seconds times the rate in floating point
-        // falls a hair short of the whole number now and then, which would drop the last.
-        int64_t n = 0;
-        RenderCounted(ScratchBuffer, PeakFmt, t, span, n);
         uint8_t hi = 0, lo = 255;
-        for (int64_t k = 0; k < n; ++k) {
-            hi = std::max(hi, ScratchBuffer[k]);
-            lo = std::min(lo, ScratchBuffer[k]);
+        bool any = false;
+        for (Extended from = 0; from < span; from += PeakPiece) {
+            // The frames rendered, counted exactly: seconds times the rate in floating point
+            // falls a hair short of the whole number now and then, which would drop the last.
+            int64_t n = 0;
+            RenderCounted(buffer.data(), PeakFmt, t + from, std::min(PeakPiece, span - from), n);
+            if (n <= 0) break;
+            any = true;
+            for (int64_t k = 0; k < n; ++k) {
+                hi = std::max(hi, buffer[static_cast<size_t>(k)]);
+                lo = std::min(lo, buffer[static_cast<size_t>(k)]);
+            }
         }
-        if (n > 0) {
+        if (any) {
             const int32_t x = ClampPixel(x0 + i);
             Canvas.MoveTo(x, y0 + (hi * WaveHeight) / 255);
             Canvas.LineTo(x, y0 + (lo * WaveHeight) / 255 - 1); // the far row included

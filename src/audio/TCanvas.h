@@ -1,7 +1,9 @@
 #pragma once
 #include "audio/Grov.h"
 #include <cstdint>
+#include <limits>
 #include <span>
+#include <utility>
 
 // Colours as 0xRRGGBB; the system colours carry a flag in the top byte and are resolved by
 // the canvas implementation from the desktop's palette.
@@ -32,4 +34,9 @@ public:
     virtual void LineTo(int32_t X, int32_t Y) = 0;
     // Fills the polygon with the brush and outlines it with the pen.
     virtual void Polygon(std::span<const TPoint> Points) = 0;
+    // The columns First to Last - 1 that show what is drawn: columns outside them need not
+    // be worked out. All of them unless the canvas says otherwise.
+    virtual std::pair<int32_t, int32_t> ShownColumns() const {
+        return {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
+    }
 };

@@ -2,16 +2,11 @@
 #include "audio/Errors.h"
 #include <memory>
 #include <sys/stat.h>
-#include <thread>
 
 TSourceList* SourceList = nullptr;
-uint8_t* ScratchBuffer = nullptr;
 
 namespace {
 std::unique_ptr<TSourceList> OwnedSourceList;
-std::unique_ptr<uint8_t[]> OwnedScratchBuffer;
-// The thread that made the unit: the program's GUI thread, the only one to use ScratchBuffer.
-std::thread::id ScratchBufferThread;
 
 bool FileExists(const std::string& Name) {
     struct stat st {};
@@ -60,21 +55,12 @@ bool CutQuotedFileName(std::string& Text, std::string& Name) {
 
 void CreateClipUnit() {
     OwnedSourceList = std::make_unique<TSourceList>();
-    OwnedScratchBuffer = std::make_unique<uint8_t[]>(ScratchBufferSize);
     SourceList = OwnedSourceList.get();
-    ScratchBuffer = OwnedScratchBuffer.get();
-    ScratchBufferThread = std::this_thread::get_id();
-}
-
-bool OnScratchBufferThread() noexcept {
-    return std::this_thread::get_id() == ScratchBufferThread;
 }
 
 void FreeClipUnit() {
     OwnedSourceList.reset(); // frees the sources first to last
-    OwnedScratchBuffer.reset();
     SourceList = nullptr;
-    ScratchBuffer = nullptr;
 }
 
 TWavStream* FindOrOpenSource(const std::string& FileName) {
@@ -157,6 +143,7 @@ void TOnsetu::Assign(const TOnsetu* Other) {
     BalanceStart = Other->BalanceStart;
     BalanceEnd = Other->BalanceEnd;
     SecPerPixel = Other->SecPerPixel;
+    WholeColumnPeaks = Other->WholeColumnPeaks;
 }
 
 void TOnsetu::ToText(std::string& Text) const {

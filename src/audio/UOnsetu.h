@@ -8,17 +8,11 @@
 #include <optional>
 #include <string>
 
-constexpr uint32_t ScratchBufferSize = 1764000;
-
 // Process-wide state of the clip unit: created at start before any window, freed at the end.
 extern TSourceList* SourceList;
-extern uint8_t* ScratchBuffer;
 void CreateClipUnit();
 void FreeClipUnit();
-// Whether this is the thread that made the clip unit (the program's GUI thread), the one
-// thread that may use ScratchBuffer.
-bool OnScratchBufferThread() noexcept;
-// Creates the registry and scratch buffer for the lifetime of one scope (main, a test).
+// Creates the registry for the lifetime of one scope (main, a test).
 class TClipUnitScope {
 public:
     TClipUnitScope() { CreateClipUnit(); }
@@ -44,6 +38,9 @@ public:
     int8_t BalanceStart = 0;
     int8_t BalanceEnd = 0;
     TWavFmt PeakFmt;
+    // Draw a column's peaks over all the time it covers instead of its first 0.01 s: short
+    // sounds stay visible zoomed far out, at the cost of reading all of it.
+    bool WholeColumnPeaks = false;
 
     void SetSource(TWavStream* NewSource);
     void SetStart(Extended x);
@@ -78,8 +75,7 @@ public:
     int64_t RenderFrames(uint8_t* Buffer, const TWavFmt& Target, Extended Offset, int64_t Skip,
                          int64_t Count, int64_t* Missing = nullptr) const;
     // Draws the clip's part of a lane: its peaks column by column and its two envelopes.
-    // Thread: the GUI thread only, since a clip of a source renders into the process-wide
-    // ScratchBuffer (asserted where assertions are on, as in the sanitizer builds).
+    // Thread: any; each thread renders into a buffer of its own.
     void Draw(TCanvas& Canvas, TRect Rect, Extended Offset, uint8_t WaveHeight,
               uint8_t VolumeBottom, uint8_t BalanceBottom, uint8_t LaneHeight);
 

@@ -1,5 +1,5 @@
 #pragma once
-// A document's settings. Six of them are also kept in the settings file (SettingsFile.h).
+// A document's settings. Seven of them are also kept in the settings file (SettingsFile.h).
 #include "audio/Extended.h"
 #include "audio/UWavFmt.h"
 #include <cstdint>
@@ -13,6 +13,7 @@ struct DocumentSettings {
     Extended SecPerPixel = 0.01L;   // display scale
     Extended IntroLength = 3;       // seconds; in the file
     bool ScrollWhilePlaying = true; // in the file
+    bool WholeColumnPeaks = false;  // in the file; see TEditForm
     int32_t OutBufferSize = 2048;   // bytes per output buffer; in the file
     uint16_t OutBufferCount = 16;   // in the file
 };

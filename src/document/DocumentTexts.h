@@ -100,6 +100,7 @@ inline const QString SettingsBufferSizeKey = QStringLiteral("バッファサイ�
 inline const QString SettingsBufferCountKey = QStringLiteral("バッファ数");
 inline const QString SettingsViewSection = QStringLiteral("表示");
 inline const QString SettingsScrollKey = QStringLiteral("スクロール");
+inline const QString SettingsPeaksKey = QStringLiteral("全区間ピーク");
 // The frame window's place, in a section of its own.
 inline const QString SettingsFrameSection = QStringLiteral("ウィンドウ");
 inline const QString SettingsFrameLeftKey = QStringLiteral("左");
@@ -173,6 +174,9 @@ inline const QString ScaleUnitCaption = QStringLiteral("(秒／ピクセル)");
 inline const QString ScaleHint = QStringLiteral("表示スケール");
 inline const QString ScrollCaption = QStringLiteral("再生中にスクロールする");
 inline const QString ScrollHint = QStringLiteral("チェックを外すと負荷が減ります");
+inline const QString PeaksCaption = QStringLiteral("各列の最大・最小を全区間で表示");
+inline const QString PeaksHint =
+    QStringLiteral("縮小表示でも短い音が見えます。長い文書では表示が遅くなります");
 
 // Project files.
 inline const QString ProjectDialogFilter = QStringLiteral("Sorvane プロジェクト (*.sorvane)");

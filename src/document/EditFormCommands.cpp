@@ -264,6 +264,7 @@ void TEditForm::ApplyOptions() {
         current.ShowGrid = ShowGrid;
         current.IntroLength = IntroLength;
         current.ScrollWhilePlaying = ScrollWhilePlaying;
+        current.WholeColumnPeaks = WholeColumnPeaks;
         current.SecPerPixel = SecPerPixel;
         current.GridOffset = GridOffset;
         current.GridInterval = GridInterval;
@@ -276,6 +277,7 @@ void TEditForm::ApplyOptions() {
             GridInterval = chosen.GridInterval;
             GridOffset = chosen.GridOffset;
             SetTrackCount(chosen.TrackCount);
+            SetWholeColumnPeaks(chosen.WholeColumnPeaks);
             // Tracks dropped with their clips (their DEL lines) take sound out of the mix.
             if (History.Count() != linesBefore) MixOptionsChanged = true;
             // After the track count, so that new tracks take the scale too.

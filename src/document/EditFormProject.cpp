@@ -124,6 +124,7 @@ void TEditForm::LoadProject(const TProjectData& Data, const std::vector<std::str
         // Appended as a whole: a track's length is summed once below, not once per clip.
         TPart& track = *Tracks[static_cast<size_t>(entry.Track)];
         clip->SetScale(track.SecPerPixel);
+        clip->WholeColumnPeaks = track.WholeColumnPeaks;
         track.Clips.push_back(std::move(clip));
     }
     for (const auto& track : Tracks)

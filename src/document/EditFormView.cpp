@@ -12,6 +12,7 @@
 #include "output/LowLVPCM.h"
 #include <QFontMetrics>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -38,12 +40,39 @@ constexpr uint32_t OverviewRate = 11025;
 // Columns of the overview worked out by one job of the view's worker: small enough that bands
 // appear steadily and a hold waits briefly, large enough that posting costs nothing.
 constexpr int32_t OverviewJobColumns = 32;
-// How long a redraw waits for the overview's peaks before it lets the GUI thread go: most
-// documents finish within it and show at once, larger ones fill in band by band.
+// Columns of a lane drawn by one job of the view's worker: a hold waits for one job at most,
+// which at a far-out scale reads a jump of the source per column.
+constexpr int32_t LaneJobColumns = 64;
+// How long a redraw waits for the lanes and the overview's peaks before it lets the GUI
+// thread go: most documents finish within it and show at once, larger ones fill in piece by
+// piece.
 constexpr auto RedrawWait = std::chrono::milliseconds(10);
 // The columns beside an edit's times that its change can reach: a clip's peaks go one column
 // past it, and times meet the grid of frames a little either side.
 constexpr int64_t EditMargin = 2;
+
+// What the grid lines are drawn from, taken on the GUI thread so that the worker can draw them.
+struct TGridLines {
+    bool Show;
+    Extended Interval;
+    Extended Offset;
+    Extended Scale;
+};
+
+// The grid lines over Rect of a picture whose column 0 is content column Origin.
+void DrawGrid(TCanvas& Canvas, const TRect& Rect, int64_t Origin, const TGridLines& Grid) {
+    if (!Grid.Show || !GridLinesVisible(Grid.Interval, Grid.Scale)) return;
+    const int64_t k0 = GridFirstIndex(Origin + Rect.Left, Grid.Scale, Grid.Interval, Grid.Offset);
+    const int64_t k1 = GridEndIndex(Origin + Rect.Right, Grid.Scale, Grid.Interval, Grid.Offset);
+    Canvas.SetPenMode(TPenMode::Copy);
+    Canvas.SetPenColor(ColorTeal);
+    Extended u = static_cast<Extended>(k0) * Grid.Interval + Grid.Offset;
+    for (int64_t k = k0; k < k1; ++k, u += Grid.Interval) {
+        const int32_t x = ClampPixel(TimeToPixel(u, Grid.Scale) - Origin);
+        Canvas.MoveTo(x, Rect.Top);
+        Canvas.LineTo(x, Rect.Bottom);
+    }
+}
 
 QFont PixelFont(int Pixels) {
     QFont font = UiFont();
@@ -88,7 +117,8 @@ void TEditForm::InvalidateView() {
 
 void TEditForm::HoldView() {
     if (ViewJobs.Hold()) {
-        OverviewDrawn = TRect{};
+        // What was left to draw is gone: the pictures have holes.
+        TrackAreaDrawn = OverviewDrawn = TRect{};
         InvalidateView();
     }
 }
@@ -115,10 +145,10 @@ void TEditForm::RedrawView() {
     ViewJobs.Hold();
     TrackAreaDrawn = OverviewDrawn = TRect{};
     if (!Tracks.empty()) {
-        // The overview's peaks, a mixdown per column of every track, are worked out on the
-        // view's worker while the lanes are drawn here.
-        DrawOverview();
+        // The lanes and the overview's peaks are worked out on the view's worker, the lanes
+        // first: they are what the user works on.
         DrawTrackArea();
+        DrawOverview();
         DrawTrackHeaders();
         const auto spent = std::chrono::steady_clock::now() - start;
         if (spent < RedrawWait) ViewJobs.Finish(RedrawWait - spent);
@@ -144,23 +174,14 @@ void TEditForm::RedrawChanged(Extended From, Extended To, const std::vector<bool
     // The lanes of the touched tracks, across the whole window as a whole redraw draws them (a
     // clip's columns are counted from the band's left edge); where the document's end moved,
     // every lane.
-    const int64_t endX = TimeToPixel(DocLength, SecPerPixel) - p;
-    QImage& image = Image4->Canvas();
-    const int32_t w = image.width();
-    const int32_t h = image.height();
-    const int32_t q = ScrollBar2->value();
-    TRect window{p, q, p + w, q + h};
-    if (endX < w) window.Right = ClampPixel(p + endX);
+    const TRect window = LanesWindow();
     if (window != TrackAreaDrawn) {
         TrackAreaDrawn = TRect{};
         DrawTrackArea();
     } else if (right > 0 && left < window.Right - p) {
-        TQImageCanvas canvas(image);
-        DrawLanes(canvas, {0, 0, window.Right - p, h}, &Touched);
-        if (endX < w) {
-            canvas.SetBrushColor(clBtnFace);
-            canvas.FillRect({ClampPixel(std::max<int64_t>(endX, 0)), 0, w, h});
-        }
+        TQImageCanvas canvas(Image4->Canvas());
+        DrawLanes(canvas, {0, 0, window.Right - p, window.Bottom - window.Top}, &Touched);
+        FillPastEnd(canvas);
         Image4->update();
     }
 
@@ -174,8 +195,8 @@ void TEditForm::RedrawChanged(Extended From, Extended To, const std::vector<bool
         DrawGridLines(canvas, columns);
         PostOverviewPeaks(columns);
         Image3->update();
-        ViewJobs.Finish(RedrawWait);
     }
+    ViewJobs.Finish(RedrawWait);
     PlaceSelectionShape();
     UpdateStatusBar();
 }
@@ -193,46 +214,57 @@ void TEditForm::FormResize() {
 }
 
 void TEditForm::ScrollBar1Change() {
-    DrawOverview();
     DrawTrackArea();
+    DrawOverview();
+    // What came into view is small: it is shown now rather than after a frame of old pixels.
+    ViewJobs.Finish(RedrawWait);
     PlaceSelectionShape();
     ShowPlayLine(Position.Get());
 }
 
 void TEditForm::ScrollBar2Change() {
     DrawTrackArea();
+    ViewJobs.Finish(RedrawWait);
     PlaceSelectionShape();
     DrawTrackHeaders();
     ShowPlayLine(Position.Get());
+}
+
+TRect TEditForm::LanesWindow() const {
+    const QImage& image = Image4->Picture();
+    const int32_t p = ScrollBar1->value();
+    const int32_t q = ScrollBar2->value();
+    const int64_t endX = TimeToPixel(DocLength, SecPerPixel) - p;
+    TRect window{p, q, p + image.width(), q + image.height()};
+    if (endX < image.width()) window.Right = ClampPixel(p + endX);
+    return window;
+}
+
+void TEditForm::FillPastEnd(TQImageCanvas& Canvas) {
+    const QImage& image = Image4->Picture();
+    const int64_t endX = TimeToPixel(DocLength, SecPerPixel) - ScrollBar1->value();
+    if (endX >= image.width()) return;
+    Canvas.SetBrushColor(clBtnFace);
+    Canvas.FillRect({ClampPixel(std::max<int64_t>(endX, 0)), 0, image.width(), image.height()});
 }
 
 void TEditForm::DrawTrackArea() {
     if (Tracks.empty()) return;
     QImage& image = Image4->Canvas();
     TQImageCanvas canvas(image);
-    const int32_t w = image.width();
-    const int32_t h = image.height();
-    const int32_t p = ScrollBar1->value();
-    const int32_t q = ScrollBar2->value();
-    const int64_t endX = TimeToPixel(DocLength, SecPerPixel) - p;
-    TRect window{p, q, p + w, q + h};
-    if (endX < w) window.Right = ClampPixel(p + endX);
     // Each band that came into view: the lanes across it, from the time of its left edge.
-    for (const TRect& band : TScrolledPicture(image, TrackAreaDrawn).ScrollTo(window))
+    for (const TRect& band : TScrolledPicture(image, TrackAreaDrawn).ScrollTo(LanesWindow()))
         DrawLanes(canvas, band, nullptr);
     // Past the end, after the bands: their grid lines may reach one line beyond it.
-    if (endX < w) {
-        canvas.SetBrushColor(clBtnFace);
-        canvas.FillRect({ClampPixel(std::max<int64_t>(endX, 0)), 0, w, h});
-    }
+    FillPastEnd(canvas);
     Image4->update();
     UpdateStatusBar();
 }
 
 void TEditForm::DrawLanes(TQImageCanvas& Canvas, const TRect& Band,
                           const std::vector<bool>* Touched) {
-    const int32_t w = Image4->Canvas().width();
-    const int32_t h = Image4->Canvas().height();
+    const int32_t w = Image4->Picture().width();
+    const int32_t h = Image4->Picture().height();
     const int32_t p = ScrollBar1->value();
     const int32_t q = ScrollBar2->value();
     const int32_t lane = Tracks[0]->LaneHeight;
@@ -240,14 +272,39 @@ void TEditForm::DrawLanes(TQImageCanvas& Canvas, const TRect& Band,
     const int32_t first = LaneAt(Band.Top + q, lane, lanes);
     const int32_t last = LaneAt(Band.Bottom - 1 + q, lane, lanes);
     const Extended time = PixelToTime(p + Band.Left, SecPerPixel);
-    for (int32_t i = first; i <= last; ++i) {
-        if (Touched != nullptr &&
-            (static_cast<size_t>(i) >= Touched->size() || !(*Touched)[static_cast<size_t>(i)]))
-            continue;
-        // A lane far above the view is drawn out of sight, at HiddenLaneTop.
-        const TRect rect = ClampRect({Band.Left, lane * i - q, Band.Right, lane * i - q + lane},
-                                     {0, HiddenLaneTop, w, h});
-        Tracks[static_cast<size_t>(i)]->Draw(Canvas, rect, time);
+    const TGridLines grid{ShowGrid, GridInterval, GridOffset, SecPerPixel};
+    const QPalette palette = QGuiApplication::palette();
+    const int32_t width = Band.Right - Band.Left;
+    // A piece draws the whole lane into a picture of its own columns, so the pieces together
+    // are the lane drawn in one go; the band's last one carries the column past the band, where
+    // a clip draws its last peaks.
+    for (int32_t c0 = 0; c0 < width; c0 += LaneJobColumns) {
+        const int32_t c1 = std::min(width, c0 + LaneJobColumns);
+        const int32_t columns = c1 - c0 + (c1 == width ? 1 : 0);
+        const int64_t atX = int64_t{p} + Band.Left + c0;
+        for (int32_t i = first; i <= last; ++i) {
+            if (Touched != nullptr &&
+                (static_cast<size_t>(i) >= Touched->size() || !(*Touched)[static_cast<size_t>(i)]))
+                continue;
+            // A lane far above the view is drawn out of sight, at HiddenLaneTop.
+            const int32_t top =
+                ClampRect({Band.Left, lane * i - q, Band.Right, lane * i - q + lane},
+                          {0, HiddenLaneTop, w, h})
+                    .Top;
+            TPart* track = Tracks[static_cast<size_t>(i)].get();
+            auto piece = std::make_shared<QImage>();
+            ViewJobs.Post(
+                [=](const std::atomic<bool>& Cancel) {
+                    if (Cancel) return;
+                    *piece = QImage(columns, lane, QImage::Format_RGB32);
+                    // Zero, alpha included, marks what the lane leaves unpainted.
+                    std::memset(piece->bits(), 0, static_cast<size_t>(piece->sizeInBytes()));
+                    TQImageCanvas canvas(*piece, palette);
+                    track->Draw(canvas, {-c0, 0, width - c0, lane}, time);
+                    DrawGrid(canvas, {0, 0, columns, lane}, atX, grid);
+                },
+                [this, piece, atX, y = int64_t{q} + top] { ShowLanePiece(atX, y, *piece); });
+        }
     }
     if (Touched == nullptr) {
         // Below the last lane, the face.
@@ -260,6 +317,27 @@ void TEditForm::DrawLanes(TQImageCanvas& Canvas, const TRect& Band,
     // The grid lines go down the whole view, over the face too; a clip draws its peaks one
     // column past its rectangle, and that column's grid line goes back over them.
     DrawGridLines(Canvas, {Band.Left, 0, Band.Right + 1, h});
+}
+
+void TEditForm::ShowLanePiece(int64_t AtX, int64_t AtY, const QImage& Piece) {
+    const TRect& shown = TrackAreaDrawn;
+    const int64_t left = std::max<int64_t>(AtX, shown.Left);
+    const int64_t right = std::min<int64_t>(AtX + Piece.width(), shown.Right);
+    const int64_t top = std::max<int64_t>(AtY, shown.Top);
+    const int64_t bottom = std::min<int64_t>(AtY + Piece.height(), shown.Bottom);
+    if (right <= left || bottom <= top) return;
+    QImage& image = Image4->Canvas();
+    for (int64_t y = top; y < bottom; ++y) {
+        const auto* from =
+            reinterpret_cast<const QRgb*>(Piece.constScanLine(static_cast<int>(y - AtY)));
+        auto* to = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y - shown.Top)));
+        for (int64_t x = left; x < right; ++x) {
+            const QRgb pixel = from[x - AtX];
+            if (qAlpha(pixel) != 0) to[x - shown.Left] = pixel;
+        }
+    }
+    Image4->update(static_cast<int>(left - shown.Left), static_cast<int>(top - shown.Top),
+                   static_cast<int>(right - left), static_cast<int>(bottom - top));
 }
 
 void TEditForm::DrawOverview() {
@@ -287,6 +365,7 @@ TRect TEditForm::BeginOverview(TQImageCanvas& Canvas) {
 
 void TEditForm::PostOverviewPeaks(const TRect& Band) {
     const Extended scale = SecPerPixel;
+    const bool whole = WholeColumnPeaks;
     OverviewShown = OverviewDrawn.Left;
     OverviewShownWidth = Image3->Canvas().width();
     for (int32_t x = Band.Left; x < Band.Right; x += OverviewJobColumns) {
@@ -294,14 +373,15 @@ void TEditForm::PostOverviewPeaks(const TRect& Band) {
         auto peaks = std::make_shared<std::vector<TOverviewPeak>>(
             static_cast<size_t>(std::min(OverviewJobColumns, Band.Right - x)));
         ViewJobs.Post(
-            [this, first, scale, peaks](const std::atomic<bool>& Cancel) {
-                MixOverviewPeaks(first, scale, *peaks, Cancel);
+            [this, first, scale, whole, peaks](const std::atomic<bool>& Cancel) {
+                MixOverviewPeaks(first, scale, whole, *peaks, Cancel);
             },
             [this, first, peaks] { ShowOverviewPeaks(first, *peaks); });
     }
 }
 
-void TEditForm::MixOverviewPeaks(int64_t First, Extended Scale, std::vector<TOverviewPeak>& Peaks,
+void TEditForm::MixOverviewPeaks(int64_t First, Extended Scale, bool WholeColumn,
+                                 std::vector<TOverviewPeak>& Peaks,
                                  const std::atomic<bool>& Cancel) {
     const TWavFmt format = MakeWavFmt(1, OverviewRate, 8);
     OverviewWork.resize(WorkBufferSize);
@@ -310,20 +390,29 @@ void TEditForm::MixOverviewPeaks(int64_t First, Extended Scale, std::vector<TOve
     // Columns scrolled out of view before their turn came are not worked out.
     const int64_t shown = OverviewShown;
     if (First + std::ssize(Peaks) <= shown || First >= shown + OverviewShownWidth) return;
-    // A column's reads start and last on the grid.
-    const Extended span = QuantizeSec(OverviewSpan(Scale));
+    // A column's reads start and last on the grid; a whole column is mixed in pieces the mix
+    // buffer holds.
+    const Extended span = QuantizeSec(WholeColumn ? Scale : OverviewSpan(Scale));
+    const Extended piece = static_cast<Extended>(MixBufferSize) / OverviewRate;
     for (size_t i = 0; i < Peaks.size() && !Cancel; ++i) {
         const Extended t = PixelToTime(First + static_cast<int64_t>(i), Scale);
-        const Extended mixed = MixDownWith(OverviewWork.data(), OverviewSum.data(),
-                                           OverviewMix.data(), format, t, span, true);
-        const auto n = static_cast<uint32_t>(
-            std::min<int64_t>(SpanFrames(t, mixed, OverviewRate), MixBufferSize));
         TOverviewPeak& peak = Peaks[i];
-        for (uint32_t k = 0; k < n; ++k) {
-            peak.High = std::max(peak.High, OverviewMix[k]);
-            peak.Low = std::min(peak.Low, OverviewMix[k]);
+        for (Extended from = 0; from < span && !Cancel; from += piece) {
+            const Extended len = std::min(piece, span - from);
+            // The mixdown starts from silence over one output buffer only; a piece may be longer.
+            const auto bytes = std::min<int64_t>(FrameAt(len, OverviewRate) + 2, MixBufferSize);
+            std::fill_n(OverviewMix.begin(), bytes, uint8_t{128});
+            const Extended mixed = MixDownWith(OverviewWork.data(), OverviewSum.data(),
+                                               OverviewMix.data(), format, t + from, len, true);
+            const auto n = static_cast<uint32_t>(
+                std::min<int64_t>(SpanFrames(t + from, mixed, OverviewRate), MixBufferSize));
+            for (uint32_t k = 0; k < n; ++k) {
+                peak.High = std::max(peak.High, OverviewMix[k]);
+                peak.Low = std::min(peak.Low, OverviewMix[k]);
+            }
+            if (n == 0) break;
+            peak.Mixed = true;
         }
-        peak.Mixed = n > 0;
     }
 }
 
@@ -438,18 +527,7 @@ void TEditForm::DrawTrackHeaders() {
 }
 
 void TEditForm::DrawGridLines(TCanvas& Canvas, const TRect& Rect) {
-    if (!ShowGrid || !GridLinesVisible(GridInterval, SecPerPixel)) return;
-    const int32_t p = ScrollBar1->value();
-    const int64_t k0 = GridFirstIndex(p + Rect.Left, SecPerPixel, GridInterval, GridOffset);
-    const int64_t k1 = GridEndIndex(p + Rect.Right, SecPerPixel, GridInterval, GridOffset);
-    Canvas.SetPenMode(TPenMode::Copy);
-    Canvas.SetPenColor(ColorTeal);
-    Extended u = static_cast<Extended>(k0) * GridInterval + GridOffset;
-    for (int64_t k = k0; k < k1; ++k, u += GridInterval) {
-        const int32_t x = ClampPixel(TimeToPixel(u, SecPerPixel) - p);
-        Canvas.MoveTo(x, Rect.Top);
-        Canvas.LineTo(x, Rect.Bottom);
-    }
+    DrawGrid(Canvas, Rect, ScrollBar1->value(), {ShowGrid, GridInterval, GridOffset, SecPerPixel});
 }
 
 void TEditForm::PlaceSelectionShape() {
@@ -503,8 +581,10 @@ void TEditForm::SetScale(Extended Scale) {
     RedrawPaused([this, Scale] {
         ViewJobs.Hold();
         SecPerPixel = Scale;
-        for (auto& track : Tracks)
+        for (auto& track : Tracks) {
             track->SetScale(Scale);
+            track->SetWholeColumnPeaks(WholeColumnPeaks);
+        }
         UpdateScrollRanges();
         RedrawView();
         update();
@@ -516,4 +596,13 @@ Extended TEditForm::AutoScale() {
     // An empty document keeps the scale it has.
     SetScale(FitScale(DocLength, Image4->width()));
     return SecPerPixel;
+}
+
+void TEditForm::SetWholeColumnPeaks(bool On) {
+    if (On == WholeColumnPeaks) return;
+    HoldView();
+    WholeColumnPeaks = On;
+    for (auto& track : Tracks)
+        track->SetWholeColumnPeaks(On);
+    InvalidateView();
 }

@@ -21,6 +21,7 @@ public:
     void MoveTo(int32_t X, int32_t Y) override { PenPos = {X, Y}; }
     void LineTo(int32_t X, int32_t Y) override;
     void Polygon(std::span<const TPoint> Points) override;
+    std::pair<int32_t, int32_t> ShownColumns() const override { return {0, Image.width()}; }
 
     // The colour a TColor paints with on this canvas (system colours from the palette).
     QRgb Resolve(TColor Color) const;

@@ -1,8 +1,8 @@
 #pragma once
 // A picture of a window onto a larger area (the lanes of all tracks over the document's
-// length, the overview over its length), kept between drawings as svgui's
-// ScrollableImageCache keeps its image: when the window moves, the pixels still in it are moved
-// along, and only the bands that came into view are left to draw. GUI thread only.
+// length, the overview over its length), kept between drawings: when the window moves, the
+// pixels still in it are moved along, and only the bands that came into view are left to draw.
+// GUI thread only.
 #include "audio/Grov.h"
 #include <QImage>
 #include <vector>

@@ -43,6 +43,8 @@ QString ReadSettingsFile(DocumentSettings& Settings) {
         MinOutBufferCount, MaxOutBufferCount));
     Settings.ScrollWhilePlaying =
         file.ReadBool(SettingsViewSection, SettingsScrollKey, defaults.ScrollWhilePlaying);
+    Settings.WholeColumnPeaks =
+        file.ReadBool(SettingsViewSection, SettingsPeaksKey, defaults.WholeColumnPeaks);
     return {};
 }
 
@@ -73,6 +75,7 @@ void WriteSettingsTo(IniFile& File, const DocumentSettings& Settings) {
     File.WriteInteger(SettingsPlaySection, SettingsBufferSizeKey, Settings.OutBufferSize);
     File.WriteInteger(SettingsPlaySection, SettingsBufferCountKey, Settings.OutBufferCount);
     File.WriteBool(SettingsViewSection, SettingsScrollKey, Settings.ScrollWhilePlaying);
+    File.WriteBool(SettingsViewSection, SettingsPeaksKey, Settings.WholeColumnPeaks);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// The settings file "sorvane.ini": six of a document's settings kept between runs, in
+// The settings file "sorvane.ini": seven of a document's settings kept between runs, in
 // Shift_JIS with Japanese sections and keys. A new document reads it and a confirmed options
 // dialog writes it; no dialog or other widget takes part. GUI thread only.
 #include "document/DocumentSettings.h"
@@ -12,13 +12,13 @@
 // and reading a huge one would hold up every new document.
 constexpr qint64 MaxSettingsFileSize = qint64{4} * 1024 * 1024;
 
-// Reads the six settings of the file into Settings, each brought into the range the options
+// Reads the seven settings of the file into Settings, each brought into the range the options
 // dialog offers. A missing or unreadable file, or a value that is not a number, leaves the
 // default. Returns the message for a file refused as too large, which is then not read; an
 // empty text otherwise.
 QString ReadSettingsFile(DocumentSettings& Settings);
 
-// Writes the six settings, creating the file, its folder and its sections when missing and
+// Writes the seven settings, creating the file, its folder and its sections when missing and
 // leaving every other line of the file as it was. Throws EFileError when the file cannot be
 // written, or is there but could not be read (refused as too large among them): written
 // afresh it would lose its other lines. Any earlier file is then left whole.
@@ -37,7 +37,7 @@ std::optional<TFramePlacement> ReadFramePlacement();
 // EFileError as WriteSettingsFile does.
 void WriteFramePlacement(const TFramePlacement& Placement);
 
-// The settings a new document starts from: the defaults with the file's six values. Refusal,
+// The settings a new document starts from: the defaults with the file's seven values. Refusal,
 // when given, receives ReadSettingsFile's message.
 DocumentSettings SettingsForNewDocument(QString* Refusal = nullptr);
 

@@ -204,6 +204,7 @@ void TEditForm::FormCreate() {
     OutBufferSize = settings.OutBufferSize;
     OutBufferCount = settings.OutBufferCount;
     ScrollWhilePlaying = settings.ScrollWhilePlaying;
+    SetWholeColumnPeaks(settings.WholeColumnPeaks);
     if (!refusal.isEmpty()) ShowWarningMessage(refusal);
 }
 
@@ -211,8 +212,11 @@ void TEditForm::SetTrackCount(int32_t Count) {
     HoldView();
     Count = std::max(Count, 1);
     const int32_t n = TrackCount();
-    for (int32_t i = n; i < Count; ++i)
+    for (int32_t i = n; i < Count; ++i) {
         Tracks.push_back(std::make_unique<TPart>(i, &History.Lines));
+        Tracks.back()->SetScale(SecPerPixel);
+        Tracks.back()->SetWholeColumnPeaks(WholeColumnPeaks);
+    }
     // Last first, so that their DEL lines come in that order.
     for (int32_t i = n - 1; i >= Count; --i)
         Tracks[static_cast<size_t>(i)].reset();

@@ -158,6 +158,9 @@ public:
     bool ShowGrid = true;
     Extended GridOffset = 0;
     bool ScrollWhilePlaying = true;
+    // Peaks of each column over all the time it covers, in the lanes and the overview; off,
+    // the first 0.01 s of it. Set by SetWholeColumnPeaks.
+    bool WholeColumnPeaks = false;
     std::function<void()> OnCommandStateChanged;
     std::function<void(TEditForm*)> OnDocumentDestroyed;
     // Left edge of the mouse line over the view, in view pixels.
@@ -290,6 +293,7 @@ public:
     void UpdateScrollRanges();
     void SetScale(Extended Scale);
     Extended AutoScale();
+    void SetWholeColumnPeaks(bool On);
 
     // --- Command state and status bar ---
     bool GetCommandStates(TCommandStates& States) const;
@@ -411,16 +415,25 @@ private:
     };
     // Thread: the view's worker. The peaks of the columns First, First + 1, ... (content
     // pixels) at Scale; stops early when Cancel is set.
-    void MixOverviewPeaks(int64_t First, Extended Scale, std::vector<TOverviewPeak>& Peaks,
-                          const std::atomic<bool>& Cancel);
+    void MixOverviewPeaks(int64_t First, Extended Scale, bool WholeColumn,
+                          std::vector<TOverviewPeak>& Peaks, const std::atomic<bool>& Cancel);
     // The overview's window as last drawn (its first content column and width), for the worker
     // to pass over columns no longer in view.
     std::atomic<int64_t> OverviewShown{0};
     std::atomic<int32_t> OverviewShownWidth{0};
     // Draws peaks worked out for the columns from First, where they are still in view.
     void ShowOverviewPeaks(int64_t First, const std::vector<TOverviewPeak>& Peaks);
-    // The lanes across Band (picture coordinates) of the tracks Touched, or of all without it.
+    // The lanes across Band (picture coordinates) of the tracks Touched, or of all without it:
+    // the face below them and the grid drawn here, the lanes posted to the view's worker in
+    // pieces of columns.
     void DrawLanes(TQImageCanvas& Canvas, const TRect& Band, const std::vector<bool>* Touched);
+    // The window of the lanes' content the track area shows now: Right stops at the end.
+    TRect LanesWindow() const;
+    // The face colour past the document's end, over what the lanes left there.
+    void FillPastEnd(TQImageCanvas& Canvas);
+    // Puts a piece of a lane drawn on the worker into the track area where its content is
+    // still in view: At is its top left in content pixels; pixels it did not paint are left.
+    void ShowLanePiece(int64_t AtX, int64_t AtY, const QImage& Piece);
     // Declared last: its thread, which may be mixing with the members above, ends first.
     TViewWorker ViewJobs{this};
 };

@@ -22,7 +22,7 @@ namespace {
 // Wider than the three groups need by a column of the format group, for the rates and widths
 // beyond 44,100 Hz and 16 bits.
 constexpr int FormatColumn = 96;
-constexpr QSize ClientSize(406 + FormatColumn, 257);
+constexpr QSize ClientSize(406 + FormatColumn, 277);
 constexpr int ShownDigits = 15;
 // Grid intervals and scales below this would draw a line or a pixel per sample and less.
 constexpr Extended LeastStep = 0.001L;
@@ -157,14 +157,15 @@ TForm3::TForm3(QWidget* Parent) : QDialog(Parent) {
     SpinEdit4 =
         MakeSpinEdit(GroupBox5, MinOutBufferCount, MaxOutBufferCount, {8, 116, 80, 22}, BufferHint);
 
-    GroupBox3 = MakeGroupBox(this, ViewGroupCaption, {8, 190, 249, 61});
+    GroupBox3 = MakeGroupBox(this, ViewGroupCaption, {8, 190, 249, 81});
     Label5 = MakeLabel(GroupBox3, ScaleCaption, {8, 21});
     Edit3 = MakeEdit(GroupBox3, {60, 17, 70, 21}, ScaleHint);
     Label6 = MakeLabel(GroupBox3, ScaleUnitCaption, {136, 21});
     CheckBox1 = MakeCheckBox(GroupBox3, ScrollCaption, {8, 40, 200, 17}, ScrollHint);
+    CheckBox3 = MakeCheckBox(GroupBox3, PeaksCaption, {8, 59, 235, 17}, PeaksHint);
 
-    BitBtn1 = MakeOkButton(*this, {264 + FormatColumn, 224, 64, 25});
-    BitBtn2 = MakeCancelButton(*this, {334 + FormatColumn, 224, 64, 25});
+    BitBtn1 = MakeOkButton(*this, {264 + FormatColumn, 244, 64, 25});
+    BitBtn2 = MakeCancelButton(*this, {334 + FormatColumn, 244, 64, 25});
 
     CentreOnScreen(*this);
 }
@@ -209,6 +210,7 @@ void TForm3::ShowSettings() {
     SpinEdit2->setValue(Saturated(Trunc(Settings.IntroLength + 0.5L)));
     CheckBox1->setChecked(Settings.ScrollWhilePlaying);
     CheckBox2->setChecked(Settings.ShowGrid);
+    CheckBox3->setChecked(Settings.WholeColumnPeaks);
     SpinEdit3->setValue(Settings.OutBufferSize);
     SpinEdit4->setValue(Settings.OutBufferCount);
 }
@@ -245,6 +247,7 @@ void TForm3::TakeSettings() {
     Settings.ScrollWhilePlaying = CheckBox1->isChecked();
     Settings.IntroLength = SpinEdit2->Value();
     Settings.ShowGrid = CheckBox2->isChecked();
+    Settings.WholeColumnPeaks = CheckBox3->isChecked();
     Settings.OutBufferSize = SpinEdit3->Value();
     Settings.OutBufferCount = static_cast<uint16_t>(SpinEdit4->Value());
 }

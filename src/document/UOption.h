@@ -39,7 +39,7 @@ public:
     // grid interval and scale are at least 0.001, the offset within 0..interval.
     bool EditSettings(const DocumentSettings& Given);
 
-    // The settings file's six values into Settings, as ReadSettingsFile reads them; a file
+    // The settings file's seven values into Settings, as ReadSettingsFile reads them; a file
     // refused as too large is named in a warning box.
     void LoadSettings();
     // Settings into the settings file, as WriteSettingsFile writes them.
@@ -83,6 +83,7 @@ public:
     QLineEdit* Edit3 = nullptr; // seconds per pixel
     QLabel* Label6 = nullptr;
     QCheckBox* CheckBox1 = nullptr;
+    QCheckBox* CheckBox3 = nullptr; // peaks over whole columns
     QPushButton* BitBtn1 = nullptr; // OK
     QPushButton* BitBtn2 = nullptr; // Cancel
 

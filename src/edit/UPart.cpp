@@ -51,6 +51,7 @@ void TPart::InsertClip(std::unique_ptr<TOnsetu> Clip, int32_t Index, bool Record
     if (!Clip) return;
     if (Index < 0 || Index > Count()) throw EListError(Index);
     Clip->SetScale(SecPerPixel);
+    Clip->WholeColumnPeaks = WholeColumnPeaks;
     const TOnsetu& inserted = *Clip;
     Clips.insert(Clips.begin() + Index, std::move(Clip));
     if (Record && History) AppendLine("INS", Index, inserted);
@@ -355,6 +356,12 @@ void TPart::SetScale(Extended Scale) {
     SecPerPixel = Scale;
     for (auto& clip : Clips)
         clip->SetScale(Scale);
+}
+
+void TPart::SetWholeColumnPeaks(bool On) {
+    WholeColumnPeaks = On;
+    for (auto& clip : Clips)
+        clip->WholeColumnPeaks = On;
 }
 
 void TPart::ReplayInsert(int32_t Index, const std::string& Record) {

@@ -52,6 +52,8 @@ public:
     std::vector<std::unique_ptr<TOnsetu>> Clips;
     Extended Length = 0;
     Extended SecPerPixel = 0.01L;
+    // The clips' peaks over each column's whole time (see TOnsetu), for clips inserted later too.
+    bool WholeColumnPeaks = false;
     THistoryList* History = nullptr; // not owned
     int32_t TrackIndex = 0;
     // Thread: written on the GUI thread (header clicks) while the sound worker reads it to
@@ -90,17 +92,19 @@ public:
     // seconds rendered: SpanFrames(Time, result) frames were written. Adds to *Missing the
     // frames that sources' files promised and no longer hold (written as silence).
     // Thread: the sound worker while playing, the GUI thread (saving) and the view's worker
-    // (the overview, while the GUI thread waits for it in the same redraw), also at once; the
-    // clips must not change meanwhile: edits stop playback first and run after the redraw.
+    // (the overview), also at once; the clips must not change meanwhile: edits stop playback
+    // and hold the view's worker first.
     Extended RenderSpan(uint8_t* Buffer, const TWavFmt& Fmt, Extended Time, Extended Len,
                         int64_t* Missing = nullptr);
     void SetScale(Extended Scale);
+    void SetWholeColumnPeaks(bool On);
 
     // Replay one history line (without its track index field) backwards or forwards.
     void UndoLine(const std::string& Text);
     void RedoLine(const std::string& Text);
 
-    // Lane drawing and the drag feedback line.
+    // Lane drawing and the drag feedback line. Thread: Draw on the view's worker or the GUI
+    // thread, with the clips unchanged meanwhile (as RenderSpan); the drag line on the GUI thread.
     void Draw(TCanvas& Canvas, const TRect& Rect, Extended Time);
     int32_t BeginDrag(TCanvas& Canvas, int32_t X, int32_t Y, int32_t Row);
     int32_t MoveDrag(TCanvas& Canvas, int32_t X, int32_t Y, int32_t Row);
@@ -112,8 +116,8 @@ public:
     std::pair<Extended, int32_t> LocateCache() const;
 
 private:
-    // Rendering on the sound worker, the overview's mixdown on the view's worker and the
-    // lanes' drawing on the GUI thread all locate on the same track. Each thread keeps its own
+    // Rendering on the sound worker, the overview's mixdown and the lanes' drawing on the
+    // view's worker and saving on the GUI thread all locate on the same track. Each thread keeps its own
     // start point, so none drags another's walk away from where it works; the lock keeps a
     // pair from being read half-written.
     struct TLocateSlot {

@@ -2,7 +2,8 @@
 #include "WavFixture.h"
 #include "audio/UOnsetu.h"
 #include <gtest/gtest.h>
-#include <thread>
+#include <string>
+#include <vector>
 
 using namespace testwav;
 
@@ -126,14 +127,23 @@ TEST_F(DrawTest, AColumnsPeakTakesEveryFrameItRead) {
         EXPECT_EQ(moves[x], std::to_string(x) + ",30") << "column " << x; // the row of 255
 }
 
-#ifndef NDEBUG
-// A clip renders its peaks into the process-wide scratch buffer, so only the thread that made
-// the clip unit (the GUI thread) may draw one; where assertions are on, another thread stops.
-TEST_F(DrawTest, DrawingOnAnotherThreadIsStopped) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    TOnsetu c = Clip(Bytes(11025, 200));
-    EXPECT_DEATH(std::thread([&] { Draw(c, {0, 0, 10, 70}, 0); }).join(), "GUI thread only");
-    Draw(c, {0, 0, 10, 70}, 0);
-    EXPECT_FALSE(Canvas.Calls.empty());
+// A canvas that shows only some columns gets the peaks of those alone, as the whole drawing
+// has them; the fills and envelopes still come whole (the canvas clips them).
+TEST_F(DrawTest, OnlyTheColumnsTheCanvasShowsAreWorkedOut) {
+    struct TNarrowCanvas : TRecordingCanvas {
+        std::pair<int32_t, int32_t> ShownColumns() const override { return {3, 5}; }
+    };
+    Bytes s;
+    for (int i = 0; i < 11025; ++i)
+        s.push_back(static_cast<uint8_t>(i * 7));
+    TOnsetu c = Clip(s);
+    c.SetScale(0.01L);
+    Draw(c, {0, 0, 9, 70}, 0);
+    const auto moves = Canvas.Only("move");
+    ASSERT_EQ(moves.size(), 10u);
+    TNarrowCanvas narrow;
+    c.Draw(narrow, {0, 0, 9, 70}, 0, 30, 50, 70, 70);
+    EXPECT_EQ(narrow.Only("move"), (std::vector<std::string>{moves[3], moves[4]}));
+    EXPECT_EQ(narrow.Only("fill"), Canvas.Only("fill"));
+    EXPECT_EQ(narrow.Only("polygon"), Canvas.Only("polygon"));
 }
-#endif

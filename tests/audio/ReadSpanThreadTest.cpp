@@ -1,5 +1,7 @@
+#include "RecordingCanvas.h"
 #include "WavFixture.h"
 #include "audio/Grov.h"
+#include "audio/UOnsetu.h"
 #include "audio/WaveStreem.h"
 #include <algorithm>
 #include <atomic>
@@ -78,4 +80,30 @@ TEST(ReadSpanThreads, InterleavedBlocksGiveTheBytesOfOneThread) {
     EXPECT_EQ(playback.Out, playbackAlone.Out);
     EXPECT_EQ(drawing.Secs, drawingAlone.Secs);
     EXPECT_EQ(drawing.Out, drawingAlone.Out);
+}
+
+// The view's worker draws lanes while the GUI thread draws others of the same source: each
+// thread renders its peaks into a buffer of its own, and every drawing is that of one thread.
+TEST(ReadSpanThreads, ClipsDrawOnTwoThreadsAtOnceAsOnOne) {
+    TClipUnitScope unit;
+    TempDir dir;
+    TOnsetu clip;
+    clip.SetSource(
+        FindOrOpenSource(dir.Write("s.wav", Canonical(1, 22050, 16, Pattern(1, 16, 44100, 3)))));
+    clip.SetScale(0.003L);
+    clip.WholeColumnPeaks = true;
+    TRecordingCanvas alone;
+    clip.Draw(alone, {0, 0, 600, 70}, 0.1L, 30, 50, 70, 70);
+    std::atomic<int> failures{0};
+    auto drawer = [&] {
+        for (int round = 0; round < 20; ++round) {
+            TRecordingCanvas canvas;
+            clip.Draw(canvas, {0, 0, 600, 70}, 0.1L, 30, 50, 70, 70);
+            if (canvas.Calls != alone.Calls) ++failures;
+        }
+    };
+    std::thread other(drawer);
+    drawer();
+    other.join();
+    EXPECT_EQ(failures.load(), 0);
 }

@@ -478,9 +478,11 @@ TEST_F(Mouse, DraggingPastAnEdgeScrollsAndKeepsTheAnchor) {
         TQImageCanvas canvas(overlay);
         Doc->Tracks[0]->DrawDragLine(canvas);
         EXPECT_TRUE(IsBlack(overlay));
+        Doc->FinishView();
         const QImage scrolled = Doc->Image4->Picture().copy();
         Doc->TrackAreaDrawn = {};
         Doc->DrawTrackArea();
+        Doc->FinishView();
         EXPECT_TRUE(Doc->Image4->Picture() == scrolled);
     }
     Release(Doc->Image4, -10, 40);

@@ -46,6 +46,7 @@ DocumentSettings Sample() {
     s.SecPerPixel = 0.02L;
     s.IntroLength = 2.5L;
     s.ScrollWhilePlaying = false;
+    s.WholeColumnPeaks = true;
     s.OutBufferSize = 4096;
     s.OutBufferCount = 0;
     return s;
@@ -54,8 +55,9 @@ DocumentSettings Sample() {
 TEST(OptionDialog, WindowAndControls) {
     TForm3 form;
     EXPECT_EQ(form.windowTitle(), QStringLiteral("オプション"));
-    // Wider than 406 by the format group's column of the new rates and widths.
-    EXPECT_EQ(form.size(), QSize(502, 257));
+    // Wider than 406 by the format group's column of the new rates and widths, taller by the
+    // row of the whole-column peaks.
+    EXPECT_EQ(form.size(), QSize(502, 277));
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
     EXPECT_FALSE(form.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     const QPoint middle = QGuiApplication::primaryScreen()->availableGeometry().center();
@@ -98,6 +100,9 @@ TEST(OptionDialog, WindowAndControls) {
         {form.Label6, "(秒／ピクセル)", "", form.GroupBox3},
         {form.CheckBox1, "再生中にスクロールする", "チェックを外すと負荷が減ります",
          form.GroupBox3},
+        {form.CheckBox3, "各列の最大・最小を全区間で表示",
+         "縮小表示でも短い音が見えます。長い文書では表示が遅くなります", form.GroupBox3},
+        {form.BitBtn1, "OK", "", &form},
     };
     for (const auto& c : controls) {
         SCOPED_TRACE((c.Text + c.Tip).toStdString());
@@ -159,6 +164,7 @@ TEST(OptionDialog, ShowsTheGivenSettingsAndOkTakesThemBack) {
         EXPECT_EQ(f.SpinEdit4->value(), 2); // 0 brought to the least the output takes
         EXPECT_FALSE(f.CheckBox1->isChecked());
         EXPECT_FALSE(f.CheckBox2->isChecked());
+        EXPECT_TRUE(f.CheckBox3->isChecked());
         f.BitBtn1->click();
     }));
     const DocumentSettings& s = form.Settings;
@@ -174,6 +180,7 @@ TEST(OptionDialog, ShowsTheGivenSettingsAndOkTakesThemBack) {
     EXPECT_EQ(s.OutBufferCount, 2);
     EXPECT_FALSE(s.ShowGrid);
     EXPECT_FALSE(s.ScrollWhilePlaying);
+    EXPECT_TRUE(s.WholeColumnPeaks);
 }
 
 TEST(OptionDialog, EditedControlsGiveTheNewSettings) {
@@ -194,6 +201,7 @@ TEST(OptionDialog, EditedControlsGiveTheNewSettings) {
         f.SpinEdit4->setValue(128);
         f.CheckBox1->click();
         f.CheckBox2->click();
+        f.CheckBox3->click();
         f.BitBtn1->click();
     }));
     const DocumentSettings& s = form.Settings;
@@ -208,6 +216,7 @@ TEST(OptionDialog, EditedControlsGiveTheNewSettings) {
     EXPECT_EQ(s.OutBufferCount, 128);
     EXPECT_TRUE(s.ScrollWhilePlaying);
     EXPECT_TRUE(s.ShowGrid);
+    EXPECT_FALSE(s.WholeColumnPeaks);
 }
 
 TEST(OptionDialog, AFormatNotOfferedLeavesItsGroupEmptyAndIsKept) {

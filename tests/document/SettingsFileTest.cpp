@@ -33,6 +33,7 @@ const QByteArray BufferSize = QByteArray::fromHex("836f836283748340835483438359"
 const QByteArray BufferCount = QByteArray::fromHex("836f8362837483409094"); // バッファ数
 const QByteArray View = QByteArray::fromHex("955c8ea6");                    // 表示
 const QByteArray Scroll = QByteArray::fromHex("8358834e838d815b838b");      // スクロール
+const QByteArray Peaks = QByteArray::fromHex("91538be68ad48373815b834e");   // 全区間ピーク
 
 QByteArray Section(const QByteArray& Name, const char* Ending = "\r\n") {
     return '[' + Name + ']' + Ending;
@@ -180,7 +181,7 @@ TEST_F(SettingsFile, ValuesAreReadByTheFileRules) {
     }
 }
 
-TEST_F(SettingsFile, SavingWritesTheSixKeysAndKeepsEveryOtherByte) {
+TEST_F(SettingsFile, SavingWritesTheSevenKeysAndKeepsEveryOtherByte) {
     DocumentSettings settings;
     settings.TrackCount = 12;
     settings.ShowGrid = false;
@@ -188,6 +189,7 @@ TEST_F(SettingsFile, SavingWritesTheSixKeysAndKeepsEveryOtherByte) {
     settings.OutBufferSize = 4096;
     settings.OutBufferCount = 16;
     settings.ScrollWhilePlaying = false;
+    settings.WholeColumnPeaks = true;
 
     const struct {
         const char* Name;
@@ -198,7 +200,7 @@ TEST_F(SettingsFile, SavingWritesTheSixKeysAndKeepsEveryOtherByte) {
         {"new file: three sections in order, CR LF", std::nullopt, DocumentSettings{},
          Section(Edit) + Line(Tracks, "8") + Line(ShowGrid, "1") + Section(Play) +
              Line(Intro, "3") + Line(BufferSize, "2048") + Line(BufferCount, "16") + Section(View) +
-             Line(Scroll, "1")},
+             Line(Scroll, "1") + Line(Peaks, "0")},
         {"existing file with comments, other keys and sections",
          "; \x81\x7f comment\r\n" + Section(Edit) + "Other=abc\r\n" + Tracks + " = 4 \r\n\r\n" +
              Section("Mine") + "x = y\r\n" + Section(Play) + Line(Intro, "7") +
@@ -207,12 +209,12 @@ TEST_F(SettingsFile, SavingWritesTheSixKeysAndKeepsEveryOtherByte) {
          "; \x81\x7f comment\r\n" + Section(Edit) + "Other=abc\r\n" + Tracks + " =12\r\n" +
              Line(ShowGrid, "0") + "\r\n" + Section("Mine") + "x = y\r\n" + Section(Play) +
              Line(Intro, "2.5") + Line(BufferCount, "16") + Line(BufferSize, "4096") +
-             Section(View) + Line(Scroll, "0")},
+             Section(View) + Line(Scroll, "0") + Line(Peaks, "1")},
         {"LF file without a last line ending", Section(View, "\n") + Line(Scroll, "1", ""),
          settings,
-         Section(View, "\n") + Line(Scroll, "0", "\n") + Section(Edit, "\n") +
-             Line(Tracks, "12", "\n") + Line(ShowGrid, "0", "\n") + Section(Play, "\n") +
-             Line(Intro, "2.5", "\n") + Line(BufferSize, "4096", "\n") +
+         Section(View, "\n") + Line(Scroll, "0", "\n") + Line(Peaks, "1", "\n") +
+             Section(Edit, "\n") + Line(Tracks, "12", "\n") + Line(ShowGrid, "0", "\n") +
+             Section(Play, "\n") + Line(Intro, "2.5", "\n") + Line(BufferSize, "4096", "\n") +
              Line(BufferCount, "16", "\n")},
     };
     for (const auto& c : cases) {
@@ -226,6 +228,7 @@ TEST_F(SettingsFile, SavingWritesTheSixKeysAndKeepsEveryOtherByte) {
         const DocumentSettings& s = c.Settings;
         ExpectFileValues(Load(), s.TrackCount, s.ShowGrid, s.IntroLength, s.OutBufferSize,
                          s.OutBufferCount, s.ScrollWhilePlaying);
+        EXPECT_EQ(Load().WholeColumnPeaks, s.WholeColumnPeaks);
     }
 }
 
@@ -354,7 +357,7 @@ TEST_F(SettingsFile, ALargeFileIsReadAndWrittenWithEveryOtherLineKept) {
     EXPECT_TRUE(ReadAll(FilePath) ==
                 Section(Edit) + users + Line(Tracks, "5") + Line(ShowGrid, "1") + Section(Play) +
                     users + Line(BufferCount, "4") + Line(Intro, "3") + Line(BufferSize, "2048") +
-                    Section(View) + Line(Scroll, "1"));
+                    Section(View) + Line(Scroll, "1") + Line(Peaks, "0"));
 }
 
 TEST_F(SettingsFile, SavingCreatesMissingFoldersAndReportsAFileItCannotWrite) {

@@ -77,7 +77,11 @@ protected:
         Doc->FinishView();
         return Doc->Image3->Picture();
     }
-    const QImage& Lanes() const { return Doc->Image4->Picture(); }
+    // Once the lanes, drawn off the GUI thread too, are all shown.
+    const QImage& Lanes() {
+        Doc->FinishView();
+        return Doc->Image4->Picture();
+    }
     const QImage& Headers() const { return Doc->Image2->Picture(); }
 };
 
@@ -543,6 +547,50 @@ TEST_F(View, SetScalePausesAPlayingOutputAroundTheRedrawOnly) {
     EXPECT_EQ(Device->Calls().size(), paused);
     EXPECT_TRUE(Device->IsPaused());
     Doc->StopPlayback();
+}
+
+// Zoomed out, a column shows its first 0.01 s unless the option asks for all of its time: a
+// 0.05 s click in a minute of silence then shows in the lanes and the overview, and stays
+// there for clips the edits make.
+TEST_F(View, WholeColumnPeaksShowAShortClickFarZoomedOut) {
+    Doc->ShowGrid = false;
+    testwav::Bytes bytes(60 * 11025, 128);
+    const size_t click = 30 * 11025 + 3307; // at 30.3 s
+    for (size_t i = click; i < click + 551; ++i)
+        bytes[i] = i % 2 ? 28 : 228;
+    Open(bytes);
+    Doc->SetScale(1);
+    const auto laneRows = [this] {
+        Doc->FinishView();
+        return RowsOf(Lanes(), 30, 0, 30, Yellow).size();
+    };
+    const auto overviewRows = [this] { return RowsOf(Overview(), 30, 0, 85, Yellow).size(); };
+    EXPECT_LE(laneRows(), 2u);
+    EXPECT_EQ(overviewRows(), 1u);
+
+    // The next paint draws the view again.
+    Doc->SetWholeColumnPeaks(true);
+    Doc->repaint();
+    EXPECT_GE(laneRows(), 20u);
+    EXPECT_EQ(overviewRows(), 68u); // rows 10 to 77, as a loud column at 0.01 s per pixel
+    // The neighbours stay silent.
+    EXPECT_EQ(RowsOf(Overview(), 29, 0, 85, Yellow).size(), 1u);
+    EXPECT_EQ(RowsOf(Overview(), 31, 0, 85, Yellow).size(), 1u);
+
+    // Clips made by an edit take the option too.
+    Doc->SelectionMode = SelTrack;
+    Doc->SelStart = Doc->SelEnd = 20;
+    Doc->SplitAtCursor();
+    ASSERT_EQ(Doc->Tracks[0]->Count(), 2);
+    for (const auto& clip : Doc->Tracks[0]->Clips)
+        EXPECT_TRUE(clip->WholeColumnPeaks);
+    Doc->FormPaint();
+    EXPECT_GE(laneRows(), 20u);
+
+    Doc->SetWholeColumnPeaks(false);
+    Doc->FormPaint();
+    EXPECT_LE(laneRows(), 2u);
+    EXPECT_EQ(overviewRows(), 1u);
 }
 
 TEST_F(View, AutoScaleOfAnEmptyDocumentKeepsTheScale) {
