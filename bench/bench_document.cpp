@@ -4,6 +4,7 @@
 // window (a full redraw, a 10-pixel scroll); the sound worker's refills while the GUI thread
 // scrolls during playback; and reading the settings file.
 #include "DelayStats.h"
+#include "SourcesScope.h"
 #include "TestWaveOut.h"
 #include "WavFixture.h"
 #include "audio/UOnsetu.h"
@@ -75,22 +76,6 @@ struct TTrackFiles {
     }
     testwav::TempDir Dir;
     std::vector<std::string> Paths;
-};
-
-// Frees the sources opened in its lifetime when it goes, after the documents that read them.
-class TSourcesScope {
-public:
-    TSourcesScope() : Start(SourceList->Count()) {}
-    ~TSourcesScope() {
-        for (size_t i = Start; i < SourceList->Count(); ++i)
-            SourceList->Free(i);
-        SourceList->Prune();
-    }
-    TSourcesScope(const TSourcesScope&) = delete;
-    TSourcesScope& operator=(const TSourcesScope&) = delete;
-
-private:
-    size_t Start;
 };
 
 // A document with one file on each of its first eight tracks, as the user would lay them.

@@ -4,6 +4,7 @@
 // the overview was complete, and the resident memory. Then the whole process's processor time
 // while one 60 s file plays through a device paced by the clock with the window shown, the
 // cost of one mouse move over the lanes, and the cost of a status-bar change.
+#include "SourcesScope.h"
 #include "TestWaveOut.h"
 #include "WavFixture.h"
 #include "audio/UOnsetu.h"
@@ -15,9 +16,9 @@
 #include "output/LowLVPCM.h"
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -71,24 +72,9 @@ struct TSparseFiles {
     std::vector<std::string> Paths;
 };
 
-// Frees the sources opened in its lifetime when it goes, after the documents that read them.
-class TSourcesScope {
-public:
-    TSourcesScope() : Start(SourceList->Count()) {}
-    ~TSourcesScope() {
-        for (size_t i = Start; i < SourceList->Count(); ++i)
-            SourceList->Free(i);
-        SourceList->Prune();
-    }
-    TSourcesScope(const TSourcesScope&) = delete;
-    TSourcesScope& operator=(const TSourcesScope&) = delete;
-
-private:
-    size_t Start;
-};
-
 // Whether the view is still drawing off the GUI thread; a view that draws everything while
-// it is asked to is done when the call returns.
+// it is asked to is done when the call returns. Written for both, so that this file builds
+// against earlier versions of the program for side-by-side figures.
 template <class TDoc> bool ViewBusy(TDoc& Doc) {
     if constexpr (requires { Doc.ViewBusy(); })
         return Doc.ViewBusy();

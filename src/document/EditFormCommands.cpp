@@ -28,18 +28,20 @@ template <class W, class F> void FinishingEvenOnError(W&& Work, F&& Finish) {
     Finish();
 }
 
+// An edit whose change runs on to the document's end.
+constexpr Extended ToTheEnd = std::numeric_limits<Extended>::infinity();
+
 // What an edit can change, known before it runs: the lanes of the tracks it touches, from
 // From to To. A track that ends before From is filled up to it, so the change starts where
 // the first touched track ends at the latest.
 struct TEditChange {
     Extended From = 0;
-    Extended To = std::numeric_limits<Extended>::infinity();
+    Extended To = ToTheEnd;
     std::vector<bool> Touched;
 };
 
 // Touches the selected tracks, or with Current only the current track.
-TEditChange ChangeOf(const TEditForm& Doc, bool Current, Extended From,
-                     Extended To = std::numeric_limits<Extended>::infinity()) {
+TEditChange ChangeOf(const TEditForm& Doc, bool Current, Extended From, Extended To = ToTheEnd) {
     TEditChange change{From, To, std::vector<bool>(Doc.Tracks.size(), false)};
     for (size_t i = 0; i < Doc.Tracks.size(); ++i) {
         const TPart& track = *Doc.Tracks[i];

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -585,10 +586,16 @@ void TEditForm::SetScale(Extended Scale) {
             track->SetScale(Scale);
             track->SetWholeColumnPeaks(WholeColumnPeaks);
         }
-        UpdateScrollRanges();
+        const int32_t scrolledFrom = ScrollBar1->value();
+        {
+            // Drawn once, where the view ends up, rather than drawn and then scrolled.
+            const QSignalBlocker quiet(ScrollBar1);
+            UpdateScrollRanges();
+            CenterView(Position.Get());
+        }
         RedrawView();
         update();
-        CenterView(Position.Get());
+        if (ScrollBar1->value() != scrolledFrom) ShowPlayLine(Position.Get());
     });
 }
 

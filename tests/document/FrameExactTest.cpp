@@ -3,6 +3,7 @@
 // save and play as the sum of their tracks, each rendered whole in one span. Real WAV files,
 // a real document offscreen, a test device for playback. FRAME_SEED=n runs other layouts.
 #include "SettingsScope.h"
+#include "SourcesScope.h"
 #include "TestWaveOut.h"
 #include "WavFixture.h"
 #include "audio/Grov.h"
@@ -124,9 +125,7 @@ protected:
     void TearDown() override {
         Doc.reset();
         Clipboard->Clear();
-        for (size_t i = SourcesAtStart; i < SourceList->Count(); ++i)
-            SourceList->Free(i);
-        SourceList->Prune();
+        FreeSourcesFrom(SourcesAtStart);
     }
 
     TEditForm& NewDocument() {

@@ -5,6 +5,7 @@
 #include "FileDialogAnswers.h"
 #include "RunCommand.h"
 #include "SettingsScope.h"
+#include "SourcesScope.h"
 #include "TestWaveOut.h"
 #include "WavFixture.h"
 #include "audio/UOnsetu.h"
@@ -149,11 +150,7 @@ protected:
 
     // Frees the sources opened since the test began; the documents reading them must be gone.
     // Sources are found by name, so a file written again under a name must be opened afresh.
-    void FreeSources() const {
-        for (size_t i = SourcesAtStart; i < SourceList->Count(); ++i)
-            SourceList->Free(i);
-        SourceList->Prune();
-    }
+    void FreeSources() const { FreeSourcesFrom(SourcesAtStart); }
 
     static std::unique_ptr<TEditForm> NewDocument() {
         return std::make_unique<TEditForm>(nullptr, std::make_unique<TTestWaveOut>());
