@@ -430,7 +430,9 @@ TEST_F(View, WhatAnEditRedrawsEqualsAWholeRedraw) {
 // The overview's peaks come band by band from the view's worker, also while the view scrolls
 // under them; once all are shown the picture equals a whole redraw, with one track and many,
 // at 0.01 s a pixel and fitted.
-TEST_F(View, AnOverviewShownBandByBandEqualsAWholeRedraw) {
+// The lanes and the overview come from the view's worker piece by piece, also while the view
+// scrolls both ways; once all are shown, they equal a whole redraw.
+TEST_F(View, AViewShownPieceByPieceEqualsAWholeRedraw) {
     testwav::Bytes sound;
     for (int i = 0; i < 11025 * 15; ++i)
         sound.push_back(static_cast<uint8_t>(128 + (i / 3 % 120) * (i % 2 ? 1 : -1)));
@@ -446,23 +448,39 @@ TEST_F(View, AnOverviewShownBandByBandEqualsAWholeRedraw) {
             part.UpdateLength();
         }
         Doc->UpdateLength();
-        for (const bool fit : {false, true}) {
-            SCOPED_TRACE(std::to_string(tracks) + (fit ? " fitted" : " at 0.01"));
+        // Scrolled both ways while pieces are still to come, or each scroll drawn to the end
+        // before the next: a band scrolled in counts its clips' columns from its own left edge,
+        // so the lanes are compared with those drawn scroll by scroll.
+        const auto scrollAround = [this](bool Wait) {
             Doc->SetScale(0.05L);
             Doc->FinishView();
+            Doc->SetScale(0.01L);
+            for (const int p : {37, 400, 390, 0, 120}) {
+                if (Wait) Doc->FinishView();
+                Doc->ScrollBar1->setValue(p);
+                Doc->ScrollBar2->setValue(p * 3);
+                QApplication::processEvents();
+            }
+        };
+        for (const bool fit : {false, true}) {
+            SCOPED_TRACE(std::to_string(tracks) + (fit ? " fitted" : " at 0.01"));
             if (fit) {
+                Doc->SetScale(0.05L);
+                Doc->FinishView();
                 Doc->AutoScale();
             } else {
-                Doc->SetScale(0.01L);
-                // Scrolled while bands are still to come, and back.
-                for (const int p : {37, 400, 390, 0, 120}) {
-                    Doc->ScrollBar1->setValue(p);
-                    QApplication::processEvents();
-                }
+                scrollAround(true);
+                const QImage lanes = Lanes().copy();
+                scrollAround(false);
+                EXPECT_TRUE(Lanes() == lanes) << FirstDifference(Lanes(), lanes);
             }
             const QImage banded = Overview().copy();
+            const QImage lanes = Lanes().copy();
             Doc->FormPaint();
             EXPECT_TRUE(Overview() == banded) << FirstDifference(Overview(), banded);
+            if (fit) {
+                EXPECT_TRUE(Lanes() == lanes) << FirstDifference(Lanes(), lanes);
+            }
             int silent = 0;
             for (int x = 0; x < Overview().width(); ++x)
                 silent += x % 10 != 0 && RowsOf(Overview(), x, 0, 85, Yellow).empty();
