@@ -9,6 +9,7 @@
 #include "WavFixture.h"
 #include "audio/UOnsetu.h"
 #include "audio/UWavFmt.h"
+#include "document/PaintingThreads.h"
 #include "document/ProjectFile.h"
 #include "document/RecoveryJournal.h"
 #include "document/SettingsFile.h"
@@ -446,6 +447,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     TCoreUnits units;
     QApplication app(argc, argv);
+    LimitPaintingThreads(); // as the program does
     // The defaults, whatever settings file lies beside the program.
     const testwav::TempDir settings;
     SetSettingsFilePathForTests(QString::fromStdString(settings.Path("sorvane.ini")));

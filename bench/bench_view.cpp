@@ -10,6 +10,7 @@
 #include "audio/UOnsetu.h"
 #include "audio/UWavFmt.h"
 #include "audio/ViewGeometry.h"
+#include "document/PaintingThreads.h"
 #include "document/SettingsFile.h"
 #include "document/UEditForm.h"
 #include "edit/CoreUnits.h"
@@ -227,6 +228,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     TCoreUnits units;
     QApplication app(argc, argv);
+    LimitPaintingThreads(); // as the program does
     const testwav::TempDir settings;
     SetSettingsFilePathForTests(QString::fromStdString(settings.Path("sorvane.ini")));
     benchmark::RunSpecifiedBenchmarks();

@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "document/MessageBoxes.h"
+#include "document/PaintingThreads.h"
 #include "document/UiFont.h"
 #include <QLibraryInfo>
 #include <exception>
@@ -9,6 +10,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // window's caption ("警告 — Sorvane") on X11, and the captions must stay exact.
     setApplicationName(ApplicationTitle);
     setFont(UiFont());
+    LimitPaintingThreads();
     // Without the translation installed the toolkit speaks English; the program still runs.
     if (ToolkitTexts.load(QStringLiteral("qtbase_ja"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

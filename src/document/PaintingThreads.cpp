@@ -1,0 +1,6 @@
+#include "document/PaintingThreads.h"
+#include <QThreadPool>
+
+void LimitPaintingThreads() {
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+}
