@@ -5,6 +5,7 @@
 #include "app/main.h"
 #include "document/DocumentTexts.h"
 #include "document/ErrorBarrier.h"
+#include "document/FileDialogs.h"
 #include "document/MessageBoxes.h"
 #include "document/ProjectFile.h"
 #include "document/RecentFiles.h"
@@ -67,7 +68,7 @@ TEditForm* TForm1::OpenProjectDocument() {
         ProjectOpenDialog->setOption(QFileDialog::DontUseNativeDialog);
     }
     TEditForm* document = nullptr;
-    if (ProjectOpenDialog->exec() == QDialog::Accepted &&
+    if (RunFileDialog(*ProjectOpenDialog) == QDialog::Accepted &&
         !ProjectOpenDialog->selectedFiles().isEmpty())
         document = OpenProjectFile(NativeFileName(ProjectOpenDialog->selectedFiles().constFirst()));
     RefreshCommands();
@@ -176,7 +177,8 @@ bool TForm1::AskForSource(const TProjectSource& Source, const std::string& Shown
             SourceDialog->setNameFilter(OpenDialogFilter);
             SourceDialog->setOption(QFileDialog::DontUseNativeDialog);
         }
-        if (SourceDialog->exec() != QDialog::Accepted || SourceDialog->selectedFiles().isEmpty())
+        if (RunFileDialog(*SourceDialog) != QDialog::Accepted ||
+            SourceDialog->selectedFiles().isEmpty())
             continue;
         const std::string chosen = NativeFileName(SourceDialog->selectedFiles().constFirst());
         if (IsRegularFile(chosen) && Matches(chosen, Source)) {

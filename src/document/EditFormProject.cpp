@@ -3,6 +3,7 @@
 #include "audio/UOnsetu.h"
 #include "audio/WaveStreem.h"
 #include "document/DocumentTexts.h"
+#include "document/FileDialogs.h"
 #include "document/FileError.h"
 #include "document/ProjectFile.h"
 #include "document/RecentFiles.h"
@@ -201,7 +202,7 @@ bool TEditForm::ChooseProjectName(std::string& Name) {
         ProjectDialog->setOptions(QFileDialog::DontConfirmOverwrite |
                                   QFileDialog::DontUseNativeDialog);
     }
-    if (ProjectDialog->exec() != QDialog::Accepted) return false;
+    if (RunFileDialog(*ProjectDialog) != QDialog::Accepted) return false;
     const QStringList chosen = ProjectDialog->selectedFiles();
     if (chosen.isEmpty() || !MayOverwrite(chosen.first())) return false;
     Name = QFile::encodeName(chosen.first()).toStdString();
