@@ -93,14 +93,7 @@ public:
         const std::string_view line = All[At++];
         for (char c : line)
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) Fail("制御文字が含まれています");
-        std::vector<std::string_view> fields;
-        size_t from = 0;
-        for (;;) {
-            const size_t space = line.find(' ', from);
-            fields.push_back(line.substr(from, space - from));
-            if (space == std::string_view::npos) break;
-            from = space + 1;
-        }
+        const std::vector<std::string_view> fields = SplitFields(line);
         if (fields[0].empty()) Fail("行の形が正しくありません");
         return fields;
     }
@@ -296,6 +289,18 @@ std::vector<std::string_view> SplitLines(std::string_view Text) {
         from = next;
     }
     return lines;
+}
+
+std::vector<std::string_view> SplitFields(std::string_view Line) {
+    std::vector<std::string_view> fields;
+    size_t from = 0;
+    for (;;) {
+        const size_t space = Line.find(' ', from);
+        fields.push_back(Line.substr(from, space - from));
+        if (space == std::string_view::npos) break;
+        from = space + 1;
+    }
+    return fields;
 }
 
 bool SplitHistoryLine(const std::string& Line, TProjectLine& Out, std::string& SourceName) {

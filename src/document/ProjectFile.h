@@ -91,6 +91,8 @@ TProjectData ReadProjectText(std::string_view Text);
 // Splits Text into lines at "\n" (a "\r" before it dropped); a last line without an ending
 // counts as a line.
 std::vector<std::string_view> SplitLines(std::string_view Text);
+// Splits Line into its fields at each single space; n spaces give n + 1 fields, empty ones too.
+std::vector<std::string_view> SplitFields(std::string_view Line);
 
 // A history line of a track (as TPart writes it) in the project's form; Source receives the
 // name its record gives, and the line refers to Index for it. False for a line that is not an

@@ -2,6 +2,7 @@
 #include "audio/Grov.h"
 #include "audio/UOnsetu.h"
 #include "document/DocumentSettings.h"
+#include "document/ProjectFile.h"
 #include "document/UEditForm.h"
 #include <QDir>
 #include <QFile>
@@ -65,15 +66,8 @@ bool WriteAll(int Fd, const std::string& Text) {
 }
 
 std::vector<std::string> Fields(std::string_view Line) {
-    std::vector<std::string> fields;
-    size_t from = 0;
-    for (;;) {
-        const size_t space = Line.find(' ', from);
-        fields.emplace_back(Line.substr(from, space - from));
-        if (space == std::string_view::npos) break;
-        from = space + 1;
-    }
-    return fields;
+    const std::vector<std::string_view> fields = SplitFields(Line);
+    return {fields.begin(), fields.end()};
 }
 
 // One history line redone on its track, as the command that wrote it did.

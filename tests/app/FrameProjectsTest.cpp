@@ -5,6 +5,7 @@
 // offered back. Real windows on the offscreen platform, real files, the user's answers given
 // to the real boxes and dialogs.
 #include "BoxWatcher.h"
+#include "DocumentMix.h"
 #include "FileDialogAnswers.h"
 #include "WavFixture.h"
 #include "app/main.h"
@@ -30,23 +31,6 @@ namespace {
 
 using testwav::Bytes;
 
-// The whole mix, block by block as playback and saving take it.
-Bytes MixOf(TEditForm& Doc) {
-    const TWavFmt& format = Doc.OutputFormat;
-    const Extended block = QuantizeSec(ByteToSec(static_cast<uint32_t>(Doc.OutBufferSize), format));
-    Bytes out;
-    for (Extended at = 0; at < Doc.DocLength;) {
-        const Extended mixed = Doc.MixDown(Doc.MixBuffer.data(), format, at,
-                                           std::min(block, Doc.DocLength - at), true);
-        if (mixed <= 0) break;
-        const auto frames = SpanFrames(at, mixed, format.nSamplesPerSec());
-        out.insert(out.end(), Doc.MixBuffer.begin(),
-                   Doc.MixBuffer.begin() + frames * format.nBlockAlign());
-        at += mixed;
-    }
-    return out;
-}
-
 class FrameProjects : public testing::Test {
 protected:
     void SetUp() override { Form.show(); }
@@ -65,7 +49,7 @@ protected:
         TEditForm& doc = *Form.Documents.back();
         Edit(doc);
         EXPECT_TRUE(doc.SaveProjectTo(Folder + "/p.sorvane"));
-        Bytes mix = MixOf(doc);
+        Bytes mix = MixAll(doc);
         Close(doc);
         return mix;
     }
@@ -93,7 +77,7 @@ TEST_F(FrameProjects, AMovedProjectFindsItsSourcesByTheirRelativePaths) {
     ASSERT_NE(doc, nullptr);
     EXPECT_TRUE(watcher.Shown.empty());
     EXPECT_EQ(doc->Tracks[0]->Clips[0]->Source->FileName, Dir.Path("after/take.wav"));
-    EXPECT_TRUE(MixOf(*doc) == mix);
+    EXPECT_TRUE(MixAll(*doc) == mix);
     EXPECT_EQ(doc->SilencedSources, 0);
     EXPECT_EQ(ReadRecentFiles().front(), Dir.Path("after/p.sorvane"));
 }
@@ -109,7 +93,7 @@ TEST_F(FrameProjects, AMissingSourceOpensAsSilenceOfItsLengthAndIsMarked) {
     EXPECT_TRUE(watcher.Shown[0].Text.contains(QString::fromStdString(Dir.Path("p/take.wav"))));
     EXPECT_TRUE(watcher.Shown[0].Text.contains(QStringLiteral("見つかりません")));
     EXPECT_EQ(doc->SilencedSources, 1);
-    EXPECT_TRUE(MixOf(*doc) == Bytes(mix.size(), 128));
+    EXPECT_TRUE(MixAll(*doc) == Bytes(mix.size(), 128));
     for (const auto& clip : doc->Tracks[0]->Clips)
         EXPECT_EQ(clip->Source, nullptr);
     const auto* note = doc->StatusBar1->findChild<QLabel*>(QStringLiteral("SilencedNote"));
@@ -119,7 +103,7 @@ TEST_F(FrameProjects, AMissingSourceOpensAsSilenceOfItsLengthAndIsMarked) {
     doc->UndoGroup();
     EXPECT_EQ(doc->Tracks[0]->Clips[0]->Source, nullptr);
     EXPECT_EQ(doc->DocLength, 2.0L);
-    EXPECT_TRUE(MixOf(*doc) == Bytes(2 * 11025, 128));
+    EXPECT_TRUE(MixAll(*doc) == Bytes(2 * 11025, 128));
 }
 
 TEST_F(FrameProjects, AChangedSourceIsNeverTakenForTheOriginalButCanBeLocated) {
@@ -147,7 +131,7 @@ TEST_F(FrameProjects, AChangedSourceIsNeverTakenForTheOriginalButCanBeLocated) {
     TEditForm* doc = Form.OpenProjectFile(Dir.Path("p/p.sorvane"));
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->Tracks[0]->Clips[0]->Source->FileName, Dir.Path("kept/take.wav"));
-    EXPECT_TRUE(MixOf(*doc) == mix);
+    EXPECT_TRUE(MixAll(*doc) == mix);
 }
 
 TEST_F(FrameProjects, ABadFileIsNamedWithItsLineAndMakesNoDocument) {
@@ -205,7 +189,7 @@ TEST_F(FrameProjects, YesToTheCloseQuestionKeepsTheProject) {
     doc->SelStart = 0.1L;
     doc->SelEnd = 0.2L;
     doc->DeleteSelection();
-    const Bytes mix = MixOf(*doc);
+    const Bytes mix = MixAll(*doc);
     {
         TBoxWatcher watcher;
         watcher.Answers = {QMessageBox::Yes};
@@ -217,7 +201,7 @@ TEST_F(FrameProjects, YesToTheCloseQuestionKeepsTheProject) {
     EXPECT_TRUE(Form.Documents.empty());
     TEditForm* again = Form.OpenProjectFile(Dir.Path("p/p.sorvane"));
     ASSERT_NE(again, nullptr);
-    EXPECT_TRUE(MixOf(*again) == mix);
+    EXPECT_TRUE(MixAll(*again) == mix);
 }
 
 TEST_F(FrameProjects, WorkLeftInAJournalIsOfferedBackUntilTakenOrDiscarded) {
@@ -227,7 +211,7 @@ TEST_F(FrameProjects, WorkLeftInAJournalIsOfferedBackUntilTakenOrDiscarded) {
     TEditForm& doc = *Form.Documents.back();
     ASSERT_NE(doc.Journal, nullptr);
     Edit(doc);
-    const Bytes mix = MixOf(doc);
+    const Bytes mix = MixAll(doc);
     // What a crash leaves: the file, held by nobody.
     std::filesystem::copy_file(doc.Journal->Path(), Dir.Path("journals/left.sorvane-journal"));
     {
@@ -247,7 +231,7 @@ TEST_F(FrameProjects, WorkLeftInAJournalIsOfferedBackUntilTakenOrDiscarded) {
     }
     ASSERT_EQ(Form.Documents.size(), 1u);
     TEditForm& back = *Form.Documents[0];
-    EXPECT_TRUE(MixOf(back) == mix);
+    EXPECT_TRUE(MixAll(back) == mix);
     EXPECT_TRUE(back.Modified);
     EXPECT_EQ(back.FileName, take);
     back.UndoGroup();

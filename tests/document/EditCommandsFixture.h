@@ -2,6 +2,7 @@
 // Documents over real WAV files for the edit command tests: sources of recognisable 8-bit
 // mono samples at 11,025 Hz, so that a track's sound is its sources' bytes, the clip layout
 // of a track as short texts, and the mix of a whole document.
+#include "DocumentMix.h"
 #include "SettingsScope.h"
 #include "TestWaveOut.h"
 #include "WavFixture.h"
@@ -53,23 +54,6 @@ inline Bytes Sound(TPart& Track) {
     Bytes out(SecToByte(format, Track.Length) + 16, 0xEE);
     const Extended rendered = Track.RenderSpan(out.data(), format, 0, Track.Length);
     out.resize(SecToByte(format, rendered));
-    return out;
-}
-
-// The whole document mixed in its output format, block by block as playback does.
-inline Bytes MixAll(TEditForm& Doc) {
-    const TWavFmt& format = Doc.OutputFormat;
-    const Extended block = QuantizeSec(ByteToSec(static_cast<uint32_t>(Doc.OutBufferSize), format));
-    Bytes out;
-    for (Extended at = 0; at < Doc.DocLength;) {
-        const Extended mixed = Doc.MixDown(Doc.MixBuffer.data(), format, at,
-                                           std::min(block, Doc.DocLength - at), true);
-        if (mixed <= 0) break;
-        out.insert(out.end(), Doc.MixBuffer.begin(),
-                   Doc.MixBuffer.begin() +
-                       SpanFrames(at, mixed, format.nSamplesPerSec()) * format.nBlockAlign());
-        at += mixed;
-    }
     return out;
 }
 

@@ -35,6 +35,18 @@ protected:
         Doc->SetSource(FindOrOpenSource(path));
         Doc->FormPaint();
     }
+    // Tracks 2 to Tracks play track 1's source too, track i + 1 from Step × i seconds into it.
+    void ShareTheSource(int Tracks, Extended Step) {
+        TWavStream* source = Doc->Tracks[0]->Clips[0]->Source;
+        for (int i = 1; i < Tracks; ++i) {
+            TPart& part = *Doc->Tracks[static_cast<size_t>(i)];
+            part.LaySource(source);
+            part.Clips[0]->Start = Step * i;
+            part.Clips[0]->Length -= part.Clips[0]->Start;
+            part.UpdateLength();
+        }
+        Doc->UpdateLength();
+    }
     // Seconds of a full-scale square wave (bytes 28 and 228), then seconds of silence.
     static testwav::Bytes LoudThenSilent(Extended Loud, Extended Silent) {
         testwav::Bytes bytes;
@@ -272,15 +284,7 @@ TEST_F(View, AFullRedrawOfTracksSharingASourceEqualsItsPartsDrawnInTurn) {
     for (int i = 0; i < 11025 * 20; ++i)
         sound.push_back(static_cast<uint8_t>(128 + (i / 7 % 97) * (i % 2 ? 1 : -1)));
     Open(sound);
-    TWavStream* source = Doc->Tracks[0]->Clips[0]->Source;
-    for (const size_t track : {1, 2, 3}) {
-        TPart& part = *Doc->Tracks[track];
-        part.LaySource(source);
-        part.Clips[0]->Start = 2.0L * static_cast<Extended>(track);
-        part.Clips[0]->Length -= part.Clips[0]->Start;
-        part.UpdateLength();
-    }
-    Doc->UpdateLength();
+    ShareTheSource(4, 2);
     Doc->ScrollBar1->setValue(400);
     Doc->FormPaint();
     const QImage overview = Overview().copy();
@@ -427,9 +431,6 @@ TEST_F(View, WhatAnEditRedrawsEqualsAWholeRedraw) {
     }
 }
 
-// The overview's peaks come band by band from the view's worker, also while the view scrolls
-// under them; once all are shown the picture equals a whole redraw, with one track and many,
-// at 0.01 s a pixel and fitted.
 // The lanes and the overview come from the view's worker piece by piece, also while the view
 // scrolls both ways; once all are shown, they equal a whole redraw.
 TEST_F(View, AViewShownPieceByPieceEqualsAWholeRedraw) {
@@ -437,17 +438,9 @@ TEST_F(View, AViewShownPieceByPieceEqualsAWholeRedraw) {
     for (int i = 0; i < 11025 * 15; ++i)
         sound.push_back(static_cast<uint8_t>(128 + (i / 3 % 120) * (i % 2 ? 1 : -1)));
     Open(sound);
-    TWavStream* source = Doc->Tracks[0]->Clips[0]->Source;
     for (const int tracks : {1, 8, 64}) {
         Doc->SetTrackCount(tracks);
-        for (int i = 1; i < tracks; ++i) {
-            TPart& part = *Doc->Tracks[static_cast<size_t>(i)];
-            part.LaySource(source);
-            part.Clips[0]->Start = 0.1L * i;
-            part.Clips[0]->Length -= part.Clips[0]->Start;
-            part.UpdateLength();
-        }
-        Doc->UpdateLength();
+        ShareTheSource(tracks, 0.1L);
         // Scrolled both ways while pieces are still to come, or each scroll drawn to the end
         // before the next: a band scrolled in counts its clips' columns from its own left edge,
         // so the lanes are compared with those drawn scroll by scroll.

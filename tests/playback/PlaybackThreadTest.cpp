@@ -20,6 +20,20 @@
 
 namespace {
 
+// Tracks 1 to 4 each play a file of their own at 22,050 Hz: a pattern of Frames(track) frames.
+template <class F>
+void LayFourTracks(TEditForm& Doc, testwav::TempDir& Dir, uint16_t Channels, uint16_t Bits,
+                   F&& Frames) {
+    for (int track = 0; track < 4; ++track) {
+        const std::string path =
+            Dir.Write("t" + std::to_string(track) + ".wav",
+                      testwav::Canonical(Channels, 22050, Bits,
+                                         testwav::Pattern(Channels, Bits, Frames(track),
+                                                          static_cast<uint32_t>(track + 1))));
+        Doc.Tracks[static_cast<size_t>(track)]->LaySource(FindOrOpenSource(path));
+    }
+}
+
 TEST(PlaybackThreads, TheGuiDrawsAndReadsTheCursorWhileTheWorkerMixes) {
     testwav::TempDir dir;
     const TSettingsScope settings(dir);
@@ -30,14 +44,8 @@ TEST(PlaybackThreads, TheGuiDrawsAndReadsTheCursorWhileTheWorkerMixes) {
     // only slow the rounds down.
     TEditForm doc(nullptr, std::move(owned));
     doc.resize(500, 400);
-    for (int track = 0; track < 4; ++track) {
-        const std::string path = dir.Write(
-            "t" + std::to_string(track) + ".wav",
-            testwav::Canonical(2, 22050, 16,
-                               testwav::Pattern(2, 16, 22050 + 4410 * static_cast<uint32_t>(track),
-                                                static_cast<uint32_t>(track + 1))));
-        doc.Tracks[static_cast<size_t>(track)]->LaySource(FindOrOpenSource(path));
-    }
+    LayFourTracks(doc, dir, 2, 16,
+                  [](int Track) { return 22050 + 4410 * static_cast<uint32_t>(Track); });
     doc.OutputFormat.Assign(MakeWavFmt(2, 22050, 16));
     doc.OutBufferSize = 2048; // about 23 ms a buffer: many refills in the run
     doc.OutBufferCount = 4;
@@ -83,13 +91,7 @@ TEST(PlaybackThreads, HeaderClicksWhileTheSelectedTracksPlay) {
     TTestWaveOut& device = *owned;
     TEditForm doc(nullptr, std::move(owned));
     doc.resize(500, 400);
-    for (int track = 0; track < 4; ++track) {
-        const std::string path = dir.Write(
-            "t" + std::to_string(track) + ".wav",
-            testwav::Canonical(
-                1, 22050, 8, testwav::Pattern(1, 8, 22050 / 2, static_cast<uint32_t>(track + 1))));
-        doc.Tracks[static_cast<size_t>(track)]->LaySource(FindOrOpenSource(path));
-    }
+    LayFourTracks(doc, dir, 1, 8, [](int) { return uint32_t{22050 / 2}; });
     doc.OutputFormat.Assign(MakeWavFmt(1, 22050, 8));
     doc.OutBufferSize = 512;
     doc.OutBufferCount = 4;
