@@ -9,13 +9,13 @@
 #include "WavFixture.h"
 #include "audio/UOnsetu.h"
 #include "audio/UWavFmt.h"
-#include "document/PaintingThreads.h"
-#include "document/ProjectFile.h"
-#include "document/RecoveryJournal.h"
-#include "document/SettingsFile.h"
 #include "document/UEditForm.h"
 #include "edit/CoreUnits.h"
+#include "files/ProjectFile.h"
+#include "files/RecoveryJournal.h"
 #include "output/LowLVPCM.h"
+#include "settings/SettingsFile.h"
+#include "view/PaintingThreads.h"
 #include <QApplication>
 #include <QScrollBar>
 #include <QStringEncoder>
@@ -87,7 +87,7 @@ DocumentOf(const TTrackFiles& Files,
     document->SetTrackCount(TrackFiles);
     document->SetSource(FindOrOpenSource(Files.Paths[0]));
     for (size_t i = 1; i < TrackFiles; ++i)
-        document->Tracks[i]->LaySource(FindOrOpenSource(Files.Paths[i]));
+        document->LaySourceOn(static_cast<int32_t>(i), FindOrOpenSource(Files.Paths[i]));
     document->UpdateLength();
     return document;
 }
@@ -341,15 +341,17 @@ struct TClipDocument {
         doc->SetTrackCount(Tracks);
         TWavStream* source = FindOrOpenSource(path);
         doc->OutputFormat.Assign(source->Fmt);
-        for (int32_t t = 0; t < Tracks; ++t) {
-            TPart& track = *doc->Tracks[static_cast<size_t>(t)];
-            for (int32_t i = 0; i < Clips; ++i) {
-                auto clip = std::make_unique<TOnsetu>();
-                clip->SetSource(source);
-                clip->SetSpan(QuantizeSec((i % 1000) * 0.01L), QuantizeSec(0.01L));
-                track.InsertClip(std::move(clip), track.Count(), true);
+        doc->ChangeView(TEditForm::TViewChange::Stale(), [&] {
+            for (int32_t t = 0; t < Tracks; ++t) {
+                TPart& track = *doc->Tracks[static_cast<size_t>(t)];
+                for (int32_t i = 0; i < Clips; ++i) {
+                    auto clip = std::make_unique<TOnsetu>();
+                    clip->SetSource(source);
+                    clip->SetSpan(QuantizeSec((i % 1000) * 0.01L), QuantizeSec(0.01L));
+                    track.InsertClip(std::move(clip), track.Count(), true);
+                }
             }
-        }
+        });
         doc->History.SetHistoryCursor(doc->History.Count());
         doc->UpdateLength();
     }
@@ -370,13 +372,15 @@ void JournalPerCommand(benchmark::State& state) {
     TClipDocument made(1, static_cast<int32_t>(state.range(0)));
     TEditForm& doc = *made.doc;
     SetJournalFolder(made.dir.Path("journals"));
-    std::unique_ptr<TRecoveryJournal> journal = TRecoveryJournal::Begin(doc);
+    doc.BeginJournal();
     doc.SelectionMode = SelTrack;
     doc.CurrentTrack = 0;
     std::mt19937 rng(1);
     bool undo = false;
     for (auto _ : state) {
         state.PauseTiming();
+        // The command without its block, which is timed alone below.
+        std::unique_ptr<TRecoveryJournal> journal = std::move(doc.Journal);
         if (undo) {
             doc.UndoGroup();
         } else {
@@ -384,14 +388,12 @@ void JournalPerCommand(benchmark::State& state) {
                 QuantizeSec(std::uniform_int_distribution<int>(1, 999)(rng) * 0.01L + 0.005L);
             doc.SplitAtCursor();
         }
+        doc.Journal = std::move(journal);
         state.ResumeTiming();
-        if (undo)
-            journal->Undone(doc);
-        else
-            journal->Recorded(doc);
+        doc.JournalCommand(undo ? TJournalBlock::TKind::Undone : TJournalBlock::TKind::Recorded);
         undo = !undo;
     }
-    journal.reset();
+    doc.Journal.reset();
     SetJournalFolder({});
 }
 BENCHMARK(JournalPerCommand)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);

@@ -10,11 +10,11 @@
 #include "audio/UOnsetu.h"
 #include "audio/UWavFmt.h"
 #include "audio/ViewGeometry.h"
-#include "document/PaintingThreads.h"
-#include "document/SettingsFile.h"
 #include "document/UEditForm.h"
 #include "edit/CoreUnits.h"
 #include "output/LowLVPCM.h"
+#include "settings/SettingsFile.h"
+#include "view/PaintingThreads.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -117,7 +117,7 @@ std::unique_ptr<TEditForm> ShownDocument(const TSparseFiles& Files,
     doc->SetTrackCount(static_cast<int32_t>(Files.Paths.size()));
     doc->SetSource(FindOrOpenSource(Files.Paths[0]));
     for (size_t i = 1; i < Files.Paths.size(); ++i)
-        doc->Tracks[i]->LaySource(FindOrOpenSource(Files.Paths[i]));
+        doc->LaySourceOn(static_cast<int32_t>(i), FindOrOpenSource(Files.Paths[i]));
     doc->UpdateLength();
     doc->resize(1920, 1080);
     doc->show();

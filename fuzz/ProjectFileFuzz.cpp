@@ -1,7 +1,7 @@
 // Reads each input as a project file. One that reads must write out a text that reads back
 // to the same text.
 #include "audio/UOnsetu.h"
-#include "document/ProjectFile.h"
+#include "files/ProjectFile.h"
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

@@ -1,11 +1,9 @@
-// Reads each input as the settings file: its lines, the six settings as the program reads
-// them, and the six written back as the options dialog writes them. What was written must
-// read back as written.
-#include "document/DocumentTexts.h"
-#include "document/IniFile.h"
+// Reads each input as the settings file: its lines, and the options its rows name as the
+// program reads them, each within its range; then other values written as the options dialog
+// writes them, which must read back as written.
+#include "settings/IniFile.h"
+#include "settings/SettingsFile.h"
 #include <QByteArray>
-#include <QLocale>
-#include <QString>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,42 +11,42 @@
 
 namespace {
 
-struct TIntegerKey {
-    const QString& Section;
-    const QString& Key;
-    int32_t Written;
-};
+[[noreturn]] void Fail(const char* What) {
+    std::fprintf(stderr, "%s\n", What);
+    std::abort();
+}
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const IniFile read(
         QByteArray(reinterpret_cast<const char*>(Data), static_cast<qsizetype>(Size)));
-    const QLocale locale = QLocale::c();
-    const TIntegerKey keys[] = {
-        {SettingsEditSection, SettingsTracksKey, 12},
-        {SettingsEditSection, SettingsShowGridKey, 1},
-        {SettingsPlaySection, SettingsBufferSizeKey, 8820},
-        {SettingsPlaySection, SettingsBufferCountKey, 4},
-        {SettingsViewSection, SettingsScrollKey, 0},
-    };
-    for (const TIntegerKey& key : keys)
-        read.ReadInteger(key.Section, key.Key, -1);
-    read.ReadFloat(SettingsPlaySection, SettingsIntroKey, 1.5L, locale);
+    DocumentSettings settings;
+    ReadSettingsFrom(read, settings);
+    if (settings.TrackCount < MinTrackCount || settings.TrackCount > MaxTrackCount ||
+        settings.OutBufferSize < MinOutBufferSize || settings.OutBufferSize > MaxOutBufferSize ||
+        settings.OutBufferCount < MinOutBufferCount ||
+        settings.OutBufferCount > MaxOutBufferCount ||
+        !(settings.IntroLength >= MinIntroLength && settings.IntroLength <= MaxIntroLength))
+        Fail("a setting read outside its range");
 
+    DocumentSettings chosen;
+    chosen.TrackCount = 12;
+    chosen.ShowGrid = !settings.ShowGrid;
+    chosen.IntroLength = 2.25L;
+    chosen.OutBufferSize = 8820;
+    chosen.OutBufferCount = 4;
+    chosen.ScrollWhilePlaying = !settings.ScrollWhilePlaying;
+    chosen.WholeColumnPeaks = !settings.WholeColumnPeaks;
     IniFile written(read.Bytes());
-    for (const TIntegerKey& key : keys)
-        written.WriteInteger(key.Section, key.Key, key.Written);
-    written.WriteFloat(SettingsPlaySection, SettingsIntroKey, 2.25, locale);
-    const IniFile reread(written.Bytes());
-    for (const TIntegerKey& key : keys)
-        if (reread.ReadInteger(key.Section, key.Key, -1) != key.Written) {
-            std::fprintf(stderr, "a written setting did not read back\n");
-            std::abort();
-        }
-    if (reread.ReadFloat(SettingsPlaySection, SettingsIntroKey, 0, locale) != 2.25L) {
-        std::fprintf(stderr, "the written intro length did not read back\n");
-        std::abort();
-    }
+    WriteSettingsTo(written, chosen);
+    DocumentSettings back;
+    ReadSettingsFrom(IniFile(written.Bytes()), back);
+    if (back.TrackCount != chosen.TrackCount || back.ShowGrid != chosen.ShowGrid ||
+        back.IntroLength != chosen.IntroLength || back.OutBufferSize != chosen.OutBufferSize ||
+        back.OutBufferCount != chosen.OutBufferCount ||
+        back.ScrollWhilePlaying != chosen.ScrollWhilePlaying ||
+        back.WholeColumnPeaks != chosen.WholeColumnPeaks)
+        Fail("a written setting did not read back");
     return 0;
 }

@@ -1,6 +1,7 @@
 # Fails when a source under SOURCE_ROOT includes a folder its layer may not depend on.
-# Layers: audio <- edit <- document <- app, and output <- document. audio/ and edit/ use the
-# standard library only; output/ adds ALSA; document/ and app/ add Qt.
+# Layers: audio <- edit <- files <- settings <- document <- app; edit <- view <- document; and
+# output <- document. audio/, edit/ and files/ use the standard library only; output/ adds ALSA;
+# settings/ adds Qt Core; view/, document/ and app/ add Qt Widgets.
 get_filename_component(SOURCE_ROOT "${SOURCE_ROOT}" ABSOLUTE)
 if(NOT SOURCE_ROOT)
   message(FATAL_ERROR "SOURCE_ROOT not set")
@@ -8,11 +9,14 @@ endif()
 
 set(allowed_audio audio)
 set(allowed_edit audio edit)
+set(allowed_files audio edit files)
+set(allowed_settings audio edit files settings)
+set(allowed_view audio edit view)
 set(allowed_output output)
-set(allowed_document audio edit output document)
-set(allowed_app audio edit output document app)
-set(project_folders audio edit output document app)
-set(qt_layers document app)
+set(allowed_document audio edit files settings view output document)
+set(allowed_app audio edit files settings view output document app)
+set(project_folders audio edit files settings view output document app)
+set(qt_layers settings view document app)
 set(alsa_layers output)
 
 set(violations "")

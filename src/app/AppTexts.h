@@ -50,4 +50,12 @@ inline const QString SilenceSourceButton = QStringLiteral("無音にする(&S)")
 inline const QString RecoveryQuestion =
     QStringLiteral("前回終了時に保存されていない編集内容があります。復元しますか？");
 inline const QString RecoveryDiscardButton = QStringLiteral("破棄(&D)");
-inline const QString RecoveryFailed = QStringLiteral("編集内容を復元できませんでした。");
+// The offer names each document it would bring back and when its last command ran.
+inline const QString RecoveryDocumentLine = QStringLiteral("・%1（最後の操作: %2）");
+inline const QString RecoveryTimeFormat = QStringLiteral("yyyy/MM/dd HH:mm");
+// A journal whose work reads or applies only up to a line: %1 the journal, %2 the line, %3 why.
+inline const QString RecoveryStopped =
+    QStringLiteral("%1 の %2 行目から先は復元できません。\r\n%3\r\n"
+                   "その前までの編集内容を復元しますか？");
+inline const QString RecoveryKeepButton = QStringLiteral("復元する(&R)");
+inline const QString RecoveryLaterButton = QStringLiteral("残しておく(&K)");

@@ -1,7 +1,7 @@
 #include "app/Application.h"
 #include "document/MessageBoxes.h"
-#include "document/PaintingThreads.h"
-#include "document/UiFont.h"
+#include "view/PaintingThreads.h"
+#include "view/UiFont.h"
 #include <QLibraryInfo>
 #include <exception>
 

@@ -5,8 +5,8 @@
 #include "app/main.h"
 #include "audio/UOnsetu.h"
 #include "document/CommandStates.h"
-#include "document/NumberFormat.h"
 #include "document/UEditForm.h"
+#include "view/NumberFormat.h"
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>

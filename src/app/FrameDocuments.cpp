@@ -9,11 +9,11 @@
 #include "document/ErrorBarrier.h"
 #include "document/FileDialogs.h"
 #include "document/MessageBoxes.h"
-#include "document/RecentFiles.h"
-#include "document/RecoveryJournal.h"
 #include "document/UEditForm.h"
 #include "edit/UClip.h"
+#include "files/RecoveryJournal.h"
 #include "output/WaveOut.h"
+#include "settings/RecentFiles.h"
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -107,7 +107,7 @@ TEditForm* TForm1::CreateDocument() {
 
 TEditForm* TForm1::NewDocument() {
     TEditForm* document = CreateDocument();
-    document->Journal = TRecoveryJournal::Begin(*document);
+    document->BeginJournal();
     RefreshCommands();
     return document;
 }
@@ -137,7 +137,7 @@ TEditForm* TForm1::OpenFile(const std::string& Name) {
     }
     TEditForm* document = CreateDocument();
     document->SetSource(source);
-    document->Journal = TRecoveryJournal::Begin(*document);
+    document->BeginJournal();
     AddRecentFile(Name);
     return document;
 }

@@ -1,8 +1,8 @@
 // The frame's place on the desktop: restored from the settings file at start, kept there at
 // the end, and on the first start a size that holds a document window whole.
 #include "app/main.h"
-#include "document/SettingsFile.h"
 #include "document/UEditForm.h"
+#include "settings/SettingsFile.h"
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QScreen>

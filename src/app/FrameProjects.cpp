@@ -6,14 +6,17 @@
 #include "document/DocumentTexts.h"
 #include "document/ErrorBarrier.h"
 #include "document/FileDialogs.h"
+#include "document/JournalReplay.h"
 #include "document/MessageBoxes.h"
-#include "document/ProjectFile.h"
-#include "document/RecentFiles.h"
-#include "document/RecoveryJournal.h"
-#include "document/SourceFingerprint.h"
 #include "document/UEditForm.h"
+#include "files/ProjectFile.h"
+#include "files/RecoveryJournal.h"
+#include "files/RegularFile.h"
+#include "files/SourceFingerprint.h"
+#include "settings/RecentFiles.h"
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -21,7 +24,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <sys/stat.h>
+#include <cstring>
+#include <optional>
 
 namespace {
 
@@ -33,11 +37,6 @@ bool Matches(const std::string& Path, const TProjectSource& Source) {
     const std::optional<TFileFingerprint> print = FingerprintOfSource(Path);
     return print && Source.Size >= 0 && print->Size == Source.Size &&
            print->Hash == Source.Fingerprint;
-}
-
-bool IsRegularFile(const std::string& Path) {
-    struct stat st {};
-    return ::stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 void ShowProjectError(const std::string& Path, const EProjectLineError& Error) {
@@ -77,21 +76,25 @@ TEditForm* TForm1::OpenProjectDocument() {
 
 TEditForm* TForm1::OpenProjectFile(const std::string& Path) {
     const std::string path = AbsolutePath(Path);
-    QFile file(Shown(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        ShowWarningMessage(ProjectOpenFailed.arg(Shown(path)) + QStringLiteral("\r\n") +
-                           file.errorString());
-        return nullptr;
-    }
-    if (file.size() > MaxProjectFileSize) {
+    const TFileRead read = ReadRegularFile(path, MaxProjectFileSize);
+    switch (read.Status) {
+    case TFileReadStatus::Read:
+        break;
+    case TFileReadStatus::TooLarge:
         ShowWarningMessage(ProjectTooLarge.arg(Shown(path)));
         return nullptr;
+    case TFileReadStatus::NotRegular:
+        ShowWarningMessage(ProjectOpenFailed.arg(Shown(path)) + QStringLiteral("\r\n") +
+                           NotARegularFile);
+        return nullptr;
+    default:
+        ShowWarningMessage(ProjectOpenFailed.arg(Shown(path)) + QStringLiteral("\r\n") +
+                           QString::fromLocal8Bit(std::strerror(read.Error)));
+        return nullptr;
     }
-    const QByteArray bytes = file.readAll();
     TProjectData project;
     try {
-        project =
-            ReadProjectText(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+        project = ReadProjectText(read.Bytes);
     } catch (const EProjectLineError& e) {
         ShowProjectError(path, e);
         return nullptr;
@@ -106,13 +109,13 @@ TEditForm* TForm1::OpenProjectFile(const std::string& Path) {
 TEditForm* TForm1::MakeProjectDocument(const TProjectData& Data,
                                        const std::vector<std::string>& Names,
                                        const std::string& ProjectFileName,
-                                       const TJournalContent* Recovered) {
+                                       const TJournalContent* Recovered, size_t Blocks) {
     TEditForm* document = CreateDocument();
     try {
         document->ProjectFileName = ProjectFileName;
         document->LoadProject(Data, Names);
         if (Recovered != nullptr) {
-            ApplyJournal(*document, *Recovered);
+            ApplyJournal(*document, *Recovered, Blocks);
             document->ShowCaption();
             document->FormPaint();
             document->UpdateCommandState();
@@ -126,7 +129,7 @@ TEditForm* TForm1::MakeProjectDocument(const TProjectData& Data,
             delete document;
         throw;
     }
-    document->Journal = TRecoveryJournal::Begin(*document);
+    document->BeginJournal();
     RefreshCommands();
     return document;
 }
@@ -213,38 +216,90 @@ void TForm1::OpenRecentFile(const std::string& Path) {
 }
 
 void TForm1::OfferRecovery() {
-    const std::vector<std::string> journals = LeftJournals();
+    // Locked until they are taken back, discarded or left: no other program offers them too.
+    std::vector<TLeftJournal> journals = TakeLeftJournals();
     if (journals.empty()) return;
+    std::vector<std::optional<TJournalContent>> contents;
+    QString names;
+    for (const TLeftJournal& journal : journals) {
+        std::optional<TJournalContent> content;
+        try {
+            content = journal.Read();
+        } catch (const EProjectLineError&) {
+            // Named by its file; why it does not read is said if the user asks for it back.
+        }
+        std::string name = journal.Path();
+        if (content) {
+            const std::string& own = !content->ProjectFileName.empty() ? content->ProjectFileName
+                                                                       : content->Snapshot.FileName;
+            name = own.empty() ? NoNameCaption.toStdString() : own;
+        }
+        const QDateTime when = QDateTime::fromSecsSinceEpoch(journal.LastWritten());
+        if (!names.isEmpty()) names += QStringLiteral("\n");
+        names += RecoveryDocumentLine.arg(Shown(name), when.toString(RecoveryTimeFormat));
+        contents.push_back(std::move(content));
+    }
     QMessageBox box(QMessageBox::Question, QApplication::applicationName(), RecoveryQuestion,
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Discard, this);
+    box.setInformativeText(names);
     box.button(QMessageBox::Discard)->setText(RecoveryDiscardButton);
     box.setDefaultButton(QMessageBox::Yes);
     const int answer = box.exec();
     if (answer == QMessageBox::Discard) {
-        for (const std::string& path : journals)
-            QFile::remove(Shown(path));
+        for (TLeftJournal& journal : journals)
+            journal.Remove();
         return;
     }
     // No: the journals stay where they are, and the next start asks again.
     if (answer != QMessageBox::Yes) return;
-    for (const std::string& path : journals)
+    for (size_t i = 0; i < journals.size(); ++i)
         RunShowingErrors([&] {
-            if (RecoverJournal(path) != nullptr) QFile::remove(Shown(path));
+            TLeftJournal& journal = journals[i];
+            if (!contents[i]) {
+                // Read again for the line and the reason it stops at.
+                try {
+                    contents[i] = journal.Read();
+                } catch (const EProjectLineError& e) {
+                    ShowProjectError(journal.Path(), e);
+                    return;
+                }
+            }
+            if (RecoverJournal(journal.Path(), *contents[i])) journal.Remove();
         });
     RefreshCommands();
 }
 
-TEditForm* TForm1::RecoverJournal(const std::string& Path) {
-    TJournalContent content;
-    try {
-        content = ReadJournal(Path);
-    } catch (const EProjectLineError& e) {
-        ShowProjectError(Path, e);
-        return nullptr;
-    }
+bool TForm1::RecoverJournal(const std::string& Path, const TJournalContent& Content) {
     std::vector<std::string> names;
     const std::string folder =
-        content.ProjectFileName.empty() ? FolderOf(Path) : FolderOf(content.ProjectFileName);
-    if (!ResolveSources(content.Snapshot, folder, names)) return nullptr;
-    return MakeProjectDocument(content.Snapshot, names, content.ProjectFileName, &content);
+        Content.ProjectFileName.empty() ? FolderOf(Path) : FolderOf(Content.ProjectFileName);
+    if (!ResolveSources(Content.Snapshot, folder, names)) return false;
+    size_t blocks = Content.Blocks.size();
+    int64_t stopLine = Content.StopLine;
+    std::string stopReason = Content.StopReason;
+    for (;;) {
+        if (stopLine != 0) {
+            QMessageBox box(QMessageBox::Warning, QApplication::applicationName(),
+                            RecoveryStopped.arg(Shown(Path))
+                                .arg(stopLine)
+                                .arg(QString::fromStdString(stopReason)),
+                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Discard, this);
+            box.button(QMessageBox::Yes)->setText(RecoveryKeepButton);
+            box.button(QMessageBox::No)->setText(RecoveryLaterButton);
+            box.button(QMessageBox::Discard)->setText(RecoveryDiscardButton);
+            box.setDefaultButton(QMessageBox::Yes);
+            const int answer = box.exec();
+            if (answer == QMessageBox::Discard) return true;
+            if (answer != QMessageBox::Yes) return false;
+        }
+        try {
+            MakeProjectDocument(Content.Snapshot, names, Content.ProjectFileName, &Content, blocks);
+            return true;
+        } catch (const EJournalBlockError& e) {
+            // Made again with the blocks before it.
+            blocks = e.Block;
+            stopLine = e.Line;
+            stopReason = e.what();
+        }
+    }
 }

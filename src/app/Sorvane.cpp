@@ -4,7 +4,7 @@
 #include "app/ProgramUnits.h"
 #include "app/main.h"
 #include "document/ErrorBarrier.h"
-#include "document/RecoveryJournal.h"
+#include "files/RecoveryJournal.h"
 #include <QStandardPaths>
 #include <QTimer>
 

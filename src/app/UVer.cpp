@@ -1,7 +1,7 @@
 #include "app/UVer.h"
 #include "app/AppTexts.h"
-#include "document/UiFont.h"
 #include "document/WindowPlacement.h"
+#include "view/UiFont.h"
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "app/main.h"
 #include "app/AppTexts.h"
 #include "document/ErrorBarrier.h"
-#include "document/UiFont.h"
+#include "view/UiFont.h"
 #include <QAction>
 #include <QComboBox>
 #include <QFileDialog>

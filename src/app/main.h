@@ -87,8 +87,10 @@ public:
     void OpenRecentFile(const std::string& Path);
     // Offers the work of journals left behind by a program that did not end cleanly.
     void OfferRecovery();
-    // Rebuilds the document of one journal; null when it could not be.
-    TEditForm* RecoverJournal(const std::string& Path);
+    // Rebuilds the document of one journal read as Content, up to the last block that applies
+    // (the user chooses whether to take a document that stops short). Returns whether the
+    // journal may go: its work was taken back or the user discarded it.
+    bool RecoverJournal(const std::string& Path, const TJournalContent& Content);
     void PruneSources();
     // The document the toolkit reports active, or null.
     TEditForm* ActiveDocument() const { return Active; }
@@ -148,10 +150,10 @@ private:
     bool AskForSource(const TProjectSource& Source, const std::string& Shown, bool Changed,
                       std::string& Name);
     // A document made from Data, with its journal begun; a failure on the way takes it away.
-    // Recovered: the journal's blocks to apply after the snapshot, or null.
+    // Recovered: the journal whose first Blocks blocks apply after the snapshot, or null.
     TEditForm* MakeProjectDocument(const TProjectData& Data, const std::vector<std::string>& Names,
                                    const std::string& ProjectFileName,
-                                   const TJournalContent* Recovered);
+                                   const TJournalContent* Recovered = nullptr, size_t Blocks = 0);
     void FillRecentMenu();
     QFileDialog* ProjectOpenDialog = nullptr;
     QFileDialog* SourceDialog = nullptr;

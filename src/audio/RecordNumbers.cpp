@@ -1,7 +1,5 @@
-// Numbers in clip records and history lines: written with at most 15 significant digits and
-// "." as the point whatever the locale, read back by a strict pattern.
+#include "audio/RecordNumbers.h"
 #include "audio/Errors.h"
-#include "audio/UOnsetu.h"
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -38,6 +36,12 @@ std::string FormatRecordReal(Extended x) {
             out.append(".").append(digits, whole);
     }
     return out;
+}
+
+std::string FormatExactReal(Extended x) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, x);
+    return {buf, res.ptr};
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 #include "audio/Extended.h"
 #include "audio/Grov.h"
+#include "audio/RecordNumbers.h"
 #include "audio/TCanvas.h"
 #include "audio/UWavFmt.h"
 #include "audio/WaveStreem.h"
@@ -90,14 +91,3 @@ private:
 std::string RecordFileName(const std::string& Name);
 // Cuts the first field off Record, as FromText reads it, into Name.
 void CutRecordFileName(std::string& Record, std::string& Name);
-
-// Real numbers of records: at most 15 significant digits, "." as the point, fixed notation
-// (exponent notation below 0.00001).
-std::string FormatRecordReal(Extended x);
-// Parses an optional sign, digits, an optional fraction and exponent; nothing for other text.
-std::optional<Extended> TryParseRecordReal(const std::string& Text);
-// Parses an optional sign and decimal digits that fit 64 bits; nothing for other text.
-std::optional<int64_t> TryParseRecordInt(const std::string& Text);
-// The same where a record must hold a number: throw EConvertError for other text.
-Extended ParseRecordReal(const std::string& Text);
-int64_t ParseRecordInt(const std::string& Text);

@@ -1,6 +1,6 @@
 #include "document/DialogParts.h"
 #include "document/DocumentTexts.h"
-#include "document/UiFont.h"
+#include "view/UiFont.h"
 #include <QApplication>
 #include <QDialog>
 #include <QGroupBox>

@@ -1,5 +1,6 @@
 #pragma once
 // Every text of the document layer that reaches the user.
+#include "settings/SettingsTexts.h"
 #include <QString>
 
 // The caption of the toolkit's warning box.
@@ -89,44 +90,6 @@ inline const QString BitUnit = QStringLiteral("bit");
 inline const QString MonoText = QStringLiteral("モノラル");
 inline const QString StereoText = QStringLiteral("ステレオ");
 
-// The settings file beside the executable, in Shift_JIS: its name, sections and keys.
-inline const QString SettingsFileName = QStringLiteral("sorvane.ini");
-inline const QString SettingsEditSection = QStringLiteral("編集");
-inline const QString SettingsTracksKey = QStringLiteral("トラック");
-inline const QString SettingsShowGridKey = QStringLiteral("グリッド表示");
-inline const QString SettingsPlaySection = QStringLiteral("再生");
-inline const QString SettingsIntroKey = QStringLiteral("イントロ");
-inline const QString SettingsBufferSizeKey = QStringLiteral("バッファサイズ");
-inline const QString SettingsBufferCountKey = QStringLiteral("バッファ数");
-inline const QString SettingsViewSection = QStringLiteral("表示");
-inline const QString SettingsScrollKey = QStringLiteral("スクロール");
-inline const QString SettingsPeaksKey = QStringLiteral("全区間ピーク");
-// The frame window's place, in a section of its own.
-inline const QString SettingsFrameSection = QStringLiteral("ウィンドウ");
-inline const QString SettingsFrameLeftKey = QStringLiteral("左");
-inline const QString SettingsFrameTopKey = QStringLiteral("上");
-inline const QString SettingsFrameWidthKey = QStringLiteral("幅");
-inline const QString SettingsFrameHeightKey = QStringLiteral("高さ");
-inline const QString SettingsFrameMaximisedKey = QStringLiteral("最大化");
-// A settings file that could not be written; %1 is its path.
-inline const QString SettingsWriteFailed =
-    QStringLiteral("設定ファイル %1 に書き込めませんでした。");
-// A settings file too large to be one of ours, which is neither read nor written; %1 is its
-// path.
-inline const QString SettingsFileTooLarge =
-    QStringLiteral("設定ファイル %1 は大きすぎるため、読み込みませんでした。");
-
-// The steps of reading and writing a file, named in the reason of a failure.
-inline const QString FileReadStep = QStringLiteral("読み込み");
-inline const QString FileCreateStep = QStringLiteral("作成");
-inline const QString FileWriteStep = QStringLiteral("書き込み");
-inline const QString FileReplaceStep = QStringLiteral("置き換え");
-// Why a save stopped when a source's file no longer holds the sound it had when it was opened.
-inline const QString SourceLostSound =
-    QStringLiteral("開いた後に短くなった音源ファイルがあります。その音は保存できません");
-// Why a save target that is a pipe, a device or a folder is refused.
-inline const QString NotARegularFile = QStringLiteral("通常のファイルではありません");
-
 // The OK and Cancel buttons of the dialogs.
 inline const QString DialogOkCaption = QStringLiteral("OK");
 inline const QString DialogCancelCaption = QStringLiteral("キャンセル");
@@ -188,6 +151,12 @@ inline const QString ProjectTooLarge =
     QStringLiteral("%1 は大きすぎるため、プロジェクトファイルとして読めません。");
 // The status bar of a document opened with sources replaced by silence.
 inline const QString SilencedStatus = QStringLiteral("無音に置き換えた音源: %1");
-// The settings file's section of recently opened files, one key per place.
-inline const QString RecentFilesSection = QStringLiteral("最近使ったファイル");
-inline const QString RecentFileKey = QStringLiteral("ファイル%1");
+
+// A recovery journal that cannot be written: the status bar's mark while the work is not
+// protected, the box told once per document (%1 the folder), and the mark once it is again.
+inline const QString JournalBrokenStatus = QStringLiteral("復元用の記録を保存できません");
+inline const QString JournalBrokenText =
+    QStringLiteral("復元用の記録を %1 に保存できません。\r\n"
+                   "異常終了したときは、この文書の編集内容を復元できません。\r\n"
+                   "操作のたびに、保存をやり直します。");
+inline const QString JournalBackStatus = QStringLiteral("復元用の記録を再開しました");

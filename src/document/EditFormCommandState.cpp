@@ -2,10 +2,10 @@
 #include "audio/ViewGeometry.h"
 #include "document/CommandTable.h"
 #include "document/DocumentTexts.h"
-#include "document/NumberFormat.h"
 #include "document/UEditForm.h"
 #include "edit/UClip.h"
 #include "output/LowLVPCM.h"
+#include "view/NumberFormat.h"
 #include <QAction>
 #include <QLabel>
 #include <QMenu>

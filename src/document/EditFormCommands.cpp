@@ -1,11 +1,10 @@
 // The edit commands: each acts on the selection and records one group in the history.
-#include "document/DocumentSettings.h"
-#include "document/RecoveryJournal.h"
 #include "document/UEditForm.h"
 #include "document/UOption.h"
 #include "document/USelect.h"
 #include "edit/EditTexts.h"
 #include "edit/UClip.h"
+#include "files/DocumentSettings.h"
 #include <algorithm>
 #include <exception>
 #include <limits>
@@ -16,33 +15,17 @@
 
 namespace {
 
-// Runs Work, then Finish, also when Work fails: the tracks may have changed before the error,
-// and the document's length, view and state must follow them before the error goes on.
-template <class W, class F> void FinishingEvenOnError(W&& Work, F&& Finish) {
-    try {
-        Work();
-    } catch (...) {
-        Finish();
-        throw;
-    }
-    Finish();
-}
-
 // An edit whose change runs on to the document's end.
 constexpr Extended ToTheEnd = std::numeric_limits<Extended>::infinity();
 
 // What an edit can change, known before it runs: the lanes of the tracks it touches, from
 // From to To. A track that ends before From is filled up to it, so the change starts where
 // the first touched track ends at the latest.
-struct TEditChange {
-    Extended From = 0;
-    Extended To = ToTheEnd;
-    std::vector<bool> Touched;
-};
+using TEditChange = TEditForm::TViewChange;
 
 // Touches the selected tracks, or with Current only the current track.
 TEditChange ChangeOf(const TEditForm& Doc, bool Current, Extended From, Extended To = ToTheEnd) {
-    TEditChange change{From, To, std::vector<bool>(Doc.Tracks.size(), false)};
+    TEditChange change = TEditChange::Edit(From, To, std::vector<bool>(Doc.Tracks.size(), false));
     for (size_t i = 0; i < Doc.Tracks.size(); ++i) {
         const TPart& track = *Doc.Tracks[i];
         const bool touched =
@@ -54,21 +37,32 @@ TEditChange ChangeOf(const TEditForm& Doc, bool Current, Extended From, Extended
     return change;
 }
 
-// The frame every recording command shares once playback is stopped: the group with its mark
-// around Work, then Tail, the redraw of what Change names, the modified flag and the command
-// state.
+// Runs Work, then Finish, also when Work fails: the tracks may have changed before the error,
+// and the document must follow them before the error goes on.
+template <class W, class F> void FinishingEvenOnError(W&& Work, F&& Finish) {
+    try {
+        Work();
+    } catch (...) {
+        Finish();
+        throw;
+    }
+    Finish();
+}
+
+// The frame every recording command shares once playback is stopped: through the document's
+// one way in, the group with its mark around Work, then Tail; then the redraw of what Change
+// names, the journal, the modified flag and the command state.
 template <class W, class T>
 void RunRecorded(TEditForm& Doc, std::string_view Mark, const TEditChange& Change, W&& Work,
                  T&& Tail) {
     FinishingEvenOnError(
         [&] {
-            Doc.HoldView();
-            Doc.History.RecordGroup(Mark, Work);
+            Doc.ChangeView(Change, [&] {
+                FinishingEvenOnError([&] { Doc.History.RecordGroup(Mark, Work); }, Tail);
+            });
         },
         [&] {
-            Tail();
-            if (Doc.Journal) Doc.Journal->Recorded(Doc);
-            Doc.RedrawChanged(Change.From, Change.To, Change.Touched);
+            Doc.JournalCommand(TJournalBlock::TKind::Recorded);
             Doc.UpdateModified();
             Doc.UpdateCommandState();
         });
@@ -127,18 +121,15 @@ template <class R> void ApplyRamp(TEditForm& Doc, std::string_view Mark, R Ramp)
 }
 
 // Undo and redo: the walk, then the document follows its tracks.
-template <class W>
-void Replay(TEditForm& Doc, W&& Walk, void (TRecoveryJournal::*Journaled)(const TEditForm&)) {
+template <class W> void Replay(TEditForm& Doc, W&& Walk, TJournalBlock::TKind Journaled) {
     Doc.StopPlayback();
     FinishingEvenOnError(
         [&] {
-            Doc.HoldView();
-            Walk();
+            Doc.ChangeView(TEditChange::Whole(),
+                           [&] { FinishingEvenOnError(Walk, [&] { Doc.UpdateLength(); }); });
         },
         [&] {
-            if (Doc.Journal) (Doc.Journal.get()->*Journaled)(Doc);
-            Doc.UpdateLength();
-            Doc.RedrawView();
+            Doc.JournalCommand(Journaled);
             Doc.UpdateModified();
             Doc.UpdateCommandState();
         });
@@ -156,12 +147,12 @@ constexpr int32_t DialogTrackLimit = std::numeric_limits<uint8_t>::max() + 1;
 
 void TEditForm::UndoGroup() {
     Replay(
-        *this, [this] { History.UndoGroup(Tracks); }, &TRecoveryJournal::Undone);
+        *this, [this] { History.UndoGroup(Tracks); }, TJournalBlock::TKind::Undone);
 }
 
 void TEditForm::RedoGroup() {
     Replay(
-        *this, [this] { History.RedoGroup(Tracks); }, &TRecoveryJournal::Redone);
+        *this, [this] { History.RedoGroup(Tracks); }, TJournalBlock::TKind::Redone);
 }
 
 void TEditForm::CopySelection() {
@@ -258,45 +249,21 @@ void TEditForm::ApplyOptions() {
     std::exception_ptr saveError;
     {
         const auto dialog = std::make_unique<TForm3>(this);
-        DocumentSettings current;
-        current.OutputFormat.Assign(OutputFormat);
-        current.TrackCount = TrackCount();
-        current.OutBufferCount = OutBufferCount;
-        current.OutBufferSize = OutBufferSize;
-        current.ShowGrid = ShowGrid;
-        current.IntroLength = IntroLength;
-        current.ScrollWhilePlaying = ScrollWhilePlaying;
-        current.WholeColumnPeaks = WholeColumnPeaks;
-        current.SecPerPixel = SecPerPixel;
-        current.GridOffset = GridOffset;
-        current.GridInterval = GridInterval;
-        if (dialog->EditSettings(current)) {
+        if (dialog->EditSettings(Options())) {
             const DocumentSettings& chosen = dialog->Settings;
             const int32_t linesBefore = History.Count();
             // Another format makes another file of the mix.
             if (!SameFormat(chosen.OutputFormat, OutputFormat)) MixOptionsChanged = true;
-            OutputFormat.Assign(chosen.OutputFormat);
-            GridInterval = chosen.GridInterval;
-            GridOffset = chosen.GridOffset;
-            SetTrackCount(chosen.TrackCount);
-            SetWholeColumnPeaks(chosen.WholeColumnPeaks);
+            TakeOptions(chosen);
             // Tracks dropped with their clips (their DEL lines) take sound out of the mix.
             if (History.Count() != linesBefore) MixOptionsChanged = true;
-            // After the track count, so that new tracks take the scale too.
-            SetScale(chosen.SecPerPixel);
-            IntroLength = chosen.IntroLength;
-            ScrollWhilePlaying = chosen.ScrollWhilePlaying;
-            ShowGrid = chosen.ShowGrid;
-            // A block must fit the mix buffer, whatever the dialog let through.
-            OutBufferSize = std::clamp(chosen.OutBufferSize, MinOutBufferSize, MaxOutBufferSize);
-            OutBufferCount = chosen.OutBufferCount;
             try {
                 dialog->SaveSettings();
             } catch (...) {
                 saveError = std::current_exception();
             }
             UpdateScrollRanges();
-            if (Journal) Journal->OptionsApplied(*this);
+            JournalCommand(TJournalBlock::TKind::Options);
         }
     }
     RedrawView();

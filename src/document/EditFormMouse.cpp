@@ -4,9 +4,9 @@
 #include "audio/Grov.h"
 #include "audio/ViewGeometry.h"
 #include "document/ErrorBarrier.h"
-#include "document/QImageCanvas.h"
 #include "document/UEditForm.h"
 #include "output/LowLVPCM.h"
+#include "view/QImageCanvas.h"
 #include <QMenu>
 #include <QScrollBar>
 #include <QVariant>

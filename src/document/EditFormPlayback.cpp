@@ -1,24 +1,7 @@
 // Playback: the play and stop commands, the feeding of the output block by block, the timer
 // that moves the play line and notices the end, and the cursor.
 //
-// What the sound worker shares with the GUI thread and the view's worker while the output is
-// open. The view's worker reads the tracks at any time between the GUI thread's holds: every
-// change of the tracks or the scale holds it first (HoldView), so it never reads them while
-// they change.
-//
-// | Field                   | Worker (feeding) | GUI thread                | View's worker    |
-// |-------------------------|------------------|---------------------------|------------------|
-// | Position                | reads and writes | reads; writes only while  | not used         |
-// |                         |                  | stopped (a lock in        |                  |
-// |                         |                  | TLockedTime)              |                  |
-// | MixBuffer, WorkBuffer,  | writes           | not used while the output | not used: mixes  |
-// | SumBuffer, DeviceBuffer |                  | is open: saving stops     | into the         |
-// |                         |                  | playback first            | Overview buffers |
-// | PlayEnd, OutBufferSize, | reads            | changed only while        | OutputFormat and |
-// | OutputFormat,           |                  | stopped and the view's    | MixAllTracks not |
-// | MixAllTracks, Tracks    |                  | worker held: every edit   | used; reads the  |
-// | and their clips         |                  | and settings change calls | tracks and clips |
-// |                         |                  | StopPlayback and HoldView |                  |
+// What the sound worker shares with the GUI thread: see the table in UEditForm.h.
 //
 // Stop, TogglePause and Resume return only once the worker has taken the command, so after
 // StopPlayback no request is running or follows.
@@ -31,6 +14,12 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+
+Extended TEditForm::MixDown(uint8_t* Destination, const TWavFmt& Format, Extended Start,
+                            Extended Length, bool AllTracks, int64_t* Missing) {
+    return MixTracks(Tracks, {WorkBuffer.data(), SumBuffer.data()}, Destination, Format, Start,
+                     Length, AllTracks, static_cast<size_t>(std::max(OutBufferSize, 0)), Missing);
+}
 
 void TEditForm::PlayCommand(int Mode) {
     switch (Mode) {

@@ -4,13 +4,12 @@
 #include "audio/WaveStreem.h"
 #include "document/DocumentTexts.h"
 #include "document/FileDialogs.h"
-#include "document/FileError.h"
-#include "document/ProjectFile.h"
-#include "document/RecentFiles.h"
-#include "document/RecoveryJournal.h"
-#include "document/ReplacingFile.h"
-#include "document/SourceFingerprint.h"
 #include "document/UEditForm.h"
+#include "files/ProjectFile.h"
+#include "files/ReplacingFile.h"
+#include "files/SourceFingerprint.h"
+#include "settings/FileError.h"
+#include "settings/RecentFiles.h"
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -54,14 +53,7 @@ private:
 
 TProjectData TEditForm::ProjectData(const std::string& ProjectPath) const {
     TProjectData project;
-    project.Channels = OutputFormat.nChannels();
-    project.SamplesPerSec = OutputFormat.nSamplesPerSec();
-    project.BitsPerSample = OutputFormat.wBitsPerSample();
-    project.TrackCount = TrackCount();
-    project.SecPerPixel = SecPerPixel;
-    project.GridInterval = GridInterval;
-    project.GridOffset = GridOffset;
-    project.ShowGrid = ShowGrid;
+    project.Options = Options();
     project.SelectionMode = SelectionMode;
     project.CurrentTrack = CurrentTrack;
     project.SelStart = SelStart;
@@ -89,7 +81,7 @@ TProjectData TEditForm::ProjectData(const std::string& ProjectPath) const {
     for (const std::string& line : History.Lines) {
         TProjectLine entry;
         std::string name;
-        if (!SplitHistoryLine(line, entry, name))
+        if (!ProjectLineOf(line, entry, name))
             throw std::runtime_error("unexpected history line: " + line);
         if (!entry.IsMark) entry.Source = name == "Nil" ? SilenceRef : sources.Ref(name);
         project.History.push_back(std::move(entry));
@@ -105,43 +97,41 @@ void TEditForm::LoadProject(const TProjectData& Data, const std::vector<std::str
         if (Ref < 0 || SourceNames[static_cast<size_t>(Ref)].empty()) return "Nil";
         return SourceNames[static_cast<size_t>(Ref)];
     };
-    OutputFormat.Assign(MakeWavFmt(Data.Channels, Data.SamplesPerSec, Data.BitsPerSample));
-    GridInterval = Data.GridInterval;
-    GridOffset = Data.GridOffset;
-    ShowGrid = Data.ShowGrid;
-    SetTrackCount(Data.TrackCount);
-    for (const auto& track : Tracks)
-        while (track->Count() > 0)
-            track->RemoveClip(track->Count() - 1, false);
-    for (const TProjectClip& entry : Data.Clips) {
-        auto clip = std::make_unique<TOnsetu>();
-        const std::string name = nameOf(entry.Source);
-        if (name != "Nil" && !name.empty()) clip->SetSource(FindOrOpenSource(name));
-        clip->SetSpan(entry.Start, entry.Length);
-        clip->VolumeStart = entry.VolumeStart;
-        clip->VolumeEnd = entry.VolumeEnd;
-        clip->BalanceStart = entry.BalanceStart;
-        clip->BalanceEnd = entry.BalanceEnd;
-        // Appended as a whole: a track's length is summed once below, not once per clip.
-        TPart& track = *Tracks[static_cast<size_t>(entry.Track)];
-        clip->SetScale(track.SecPerPixel);
-        clip->WholeColumnPeaks = track.WholeColumnPeaks;
-        track.Clips.push_back(std::move(clip));
-    }
-    for (const auto& track : Tracks)
-        track->UpdateLength();
-    History.Lines.clear();
-    History.Lines.reserve(Data.History.size());
-    for (const TProjectLine& entry : Data.History) {
-        if (entry.IsMark) {
-            History.Lines.push_back(entry.Head);
-            continue;
+    ChangeView(TViewChange::Stale(), [&] {
+        TakeOptions(ProjectOptionsOver(Options(), Data.Options));
+        for (const auto& track : Tracks)
+            while (track->Count() > 0)
+                track->RemoveClip(track->Count() - 1, false);
+        for (const TProjectClip& entry : Data.Clips) {
+            auto clip = std::make_unique<TOnsetu>();
+            const std::string name = nameOf(entry.Source);
+            if (name != "Nil" && !name.empty()) clip->SetSource(FindOrOpenSource(name));
+            clip->SetSpan(entry.Start, entry.Length);
+            clip->VolumeStart = entry.VolumeStart;
+            clip->VolumeEnd = entry.VolumeEnd;
+            clip->BalanceStart = entry.BalanceStart;
+            clip->BalanceEnd = entry.BalanceEnd;
+            // Appended as a whole: a track's length is summed once below, not once per clip.
+            TPart& track = *Tracks[static_cast<size_t>(entry.Track)];
+            clip->SetScale(track.SecPerPixel);
+            clip->WholeColumnPeaks = track.WholeColumnPeaks;
+            track.Clips.push_back(std::move(clip));
         }
-        const std::string name = nameOf(entry.Source);
-        History.Lines.push_back(entry.Head + (name == "Nil" ? name : RecordFileName(name)) +
-                                entry.Tail);
-    }
-    History.SetHistoryCursor(Data.Cursor);
+        for (const auto& track : Tracks)
+            track->UpdateLength();
+        History.Lines.clear();
+        History.Lines.reserve(Data.History.size());
+        for (const TProjectLine& entry : Data.History) {
+            if (entry.IsMark) {
+                History.Lines.push_back(entry.Head);
+                continue;
+            }
+            const std::string name = nameOf(entry.Source);
+            History.Lines.push_back(entry.Head + (name == "Nil" ? name : RecordFileName(name)) +
+                                    entry.Tail);
+        }
+        History.SetHistoryCursor(Data.Cursor);
+    });
     for (const auto& track : Tracks)
         track->Selected = std::binary_search(Data.SelectedTracks.begin(), Data.SelectedTracks.end(),
                                              track->TrackIndex);
@@ -160,7 +150,6 @@ void TEditForm::LoadProject(const TProjectData& Data, const std::vector<std::str
         StatusBar1->addPermanentWidget(note);
     }
     FileName = Data.FileName;
-    SetScale(Data.SecPerPixel);
     UpdateLength();
     Position.Set(std::min(Data.Position, DocLength));
     MarkSaved();
@@ -238,7 +227,7 @@ bool TEditForm::SaveProjectTo(const std::string& Name) {
     MarkSaved();
     ShowCaption();
     AddRecentFile(path);
-    if (Journal) Journal->ProjectSaved(*this);
+    JournalCommand(TJournalBlock::TKind::ProjectSaved);
     UpdateCommandState();
     return true;
 }

@@ -6,10 +6,10 @@
 #include "audio/WaveStreem.h"
 #include "document/DocumentTexts.h"
 #include "document/FileDialogs.h"
-#include "document/FileError.h"
-#include "document/ReplacingFile.h"
 #include "document/UEditForm.h"
 #include "document/UKeika.h"
+#include "files/ReplacingFile.h"
+#include "settings/FileError.h"
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>

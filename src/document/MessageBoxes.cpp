@@ -1,5 +1,5 @@
 #include "document/MessageBoxes.h"
-#include "document/FileError.h"
+#include "settings/FileError.h"
 #include <QApplication>
 #include <QMessageBox>
 #include <QMetaObject>

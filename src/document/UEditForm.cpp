@@ -7,9 +7,8 @@
 #include "document/DocumentTexts.h"
 #include "document/ErrorBarrier.h"
 #include "document/MessageBoxes.h"
-#include "document/RecoveryJournal.h"
-#include "document/SettingsFile.h"
 #include "output/LowLVPCM.h"
+#include "settings/SettingsFile.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -80,6 +79,8 @@ void TEditForm::BuildComponents() {
     view->addWidget(Image4, 1, 0);
     view->addWidget(ScrollBar2, 1, 1);
     view->addWidget(ScrollBar1, 2, 0, 1, 2);
+    Lanes = std::make_unique<TLanesPicture>(*Image4, ViewJobs, TrackAreaDrawn);
+    Overview = std::make_unique<TOverviewPicture>(*Image3, ViewJobs, OverviewDrawn);
     BuildShapes();
     ConnectMouse();
     connect(ScrollBar1, &QScrollBar::valueChanged, this,
@@ -101,6 +102,11 @@ void TEditForm::BuildComponents() {
     PausedPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     PausedPanel->setVisible(false);
     StatusBar1->addWidget(PausedPanel);
+    JournalPanel = new QLabel(StatusBar1);
+    JournalPanel->setObjectName(QStringLiteral("JournalNote"));
+    JournalPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    JournalPanel->setVisible(false);
+    StatusBar1->addPermanentWidget(JournalPanel);
 
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
@@ -162,65 +168,85 @@ void TEditForm::AddCommands(QMenu& Menu, std::span<const TCommand> Layout, bool 
 }
 
 void TEditForm::FormCreate() {
-    HoldView();
-    Playing = false;
-    FileName.clear();
-    Modified = false;
-    MixOptionsChanged = false;
-    OutputFormat = TWavFmt();
-    WorkBuffer.assign(WorkBufferSize, 0);
-    MixBuffer.assign(MixBufferSize, 0);
-    SumBuffer.assign(MixBufferSize, 0);
-    DeviceBuffer.assign(MixBufferSize * 2, 0);
-    OutBufferSize = 2048;
-    OutBufferCount = 16;
-    Position.Set(0);
-    PlayStart = PlayEnd = PlayLineTime = 0;
-    DocLength = 0;
-    IntroLength = 3.0L;
-    SecPerPixel = 0.01L;
-    ScrollWhilePlaying = true;
-    Tracks.clear();
-    History = TEditHistory();
-    MixAllTracks = true;
-    TrackAreaDrawn = OverviewDrawn = TRect{};
-    SelectionMode = SelNone;
-    CurrentTrack = 0;
-    SelStart = SelEnd = 0;
-    PressRow = DragRow = 0;
-    GridInterval = 0.1L;
-    GridOffset = 0;
-    ShowGrid = true;
-    SetTrackCount(8);
-    UpdateLength();
-    OnCommandStateChanged = nullptr;
-    OnDocumentDestroyed = nullptr;
-
+    ChangeView(TViewChange::Stale(), [this] {
+        Playing = false;
+        FileName.clear();
+        Modified = false;
+        MixOptionsChanged = false;
+        WorkBuffer.assign(WorkBufferSize, 0);
+        MixBuffer.assign(MixBufferSize, 0);
+        SumBuffer.assign(MixBufferSize, 0);
+        DeviceBuffer.assign(MixBufferSize * 2, 0);
+        Position.Set(0);
+        PlayStart = PlayEnd = PlayLineTime = 0;
+        DocLength = 0;
+        Tracks.clear();
+        History = TEditHistory();
+        MixAllTracks = true;
+        TrackAreaDrawn = OverviewDrawn = TRect{};
+        SelectionMode = SelNone;
+        CurrentTrack = 0;
+        SelStart = SelEnd = 0;
+        PressRow = DragRow = 0;
+        OnCommandStateChanged = nullptr;
+        OnDocumentDestroyed = nullptr;
+    });
+    // The defaults, with what the settings file keeps.
     QString refusal;
-    const DocumentSettings settings = SettingsForNewDocument(&refusal);
-    SetTrackCount(settings.TrackCount);
-    ShowGrid = settings.ShowGrid;
-    IntroLength = settings.IntroLength;
-    OutBufferSize = settings.OutBufferSize;
-    OutBufferCount = settings.OutBufferCount;
-    ScrollWhilePlaying = settings.ScrollWhilePlaying;
-    SetWholeColumnPeaks(settings.WholeColumnPeaks);
+    TakeOptions(SettingsForNewDocument(&refusal));
+    UpdateLength();
     if (!refusal.isEmpty()) ShowWarningMessage(refusal);
 }
 
+DocumentSettings TEditForm::Options() const {
+    DocumentSettings options;
+    options.OutputFormat.Assign(OutputFormat);
+    options.TrackCount = TrackCount();
+    options.GridInterval = GridInterval;
+    options.GridOffset = GridOffset;
+    options.ShowGrid = ShowGrid;
+    options.SecPerPixel = SecPerPixel;
+    options.IntroLength = IntroLength;
+    options.ScrollWhilePlaying = ScrollWhilePlaying;
+    options.WholeColumnPeaks = WholeColumnPeaks;
+    options.OutBufferSize = OutBufferSize;
+    options.OutBufferCount = OutBufferCount;
+    return options;
+}
+
+void TEditForm::TakeOptions(const DocumentSettings& Options) {
+    ChangeView(TViewChange::Stale(), [this, &Options] {
+        OutputFormat.Assign(Options.OutputFormat);
+        GridInterval = Options.GridInterval;
+        GridOffset = Options.GridOffset;
+        ShowGrid = Options.ShowGrid;
+        SetTrackCount(Options.TrackCount);
+        SetWholeColumnPeaks(Options.WholeColumnPeaks);
+        // After the track count, so that new tracks take the scale too.
+        SetScale(Options.SecPerPixel);
+        IntroLength = Options.IntroLength;
+        ScrollWhilePlaying = Options.ScrollWhilePlaying;
+        // A block must fit the mix buffer, whatever the caller let through.
+        OutBufferSize = std::clamp(Options.OutBufferSize, MinOutBufferSize, MaxOutBufferSize);
+        OutBufferCount = Options.OutBufferCount;
+    });
+}
+
 void TEditForm::SetTrackCount(int32_t Count) {
-    HoldView();
-    Count = std::max(Count, 1);
-    const int32_t n = TrackCount();
-    for (int32_t i = n; i < Count; ++i) {
-        Tracks.push_back(std::make_unique<TPart>(i, &History.Lines));
-        Tracks.back()->SetScale(SecPerPixel);
-        Tracks.back()->SetWholeColumnPeaks(WholeColumnPeaks);
-    }
-    // Last first, so that their DEL lines come in that order.
-    for (int32_t i = n - 1; i >= Count; --i)
-        Tracks[static_cast<size_t>(i)].reset();
-    if (Count < n) Tracks.resize(static_cast<size_t>(Count));
+    ChangeView(TViewChange::Stale(), [this, Count] {
+        const int32_t wanted = std::max(Count, 1);
+        const int32_t n = TrackCount();
+        for (int32_t i = n; i < wanted; ++i) {
+            Tracks.push_back(std::make_unique<TPart>(i, &History.Lines));
+            Tracks.back()->Gate = &ViewJobs;
+            Tracks.back()->SetScale(SecPerPixel);
+            Tracks.back()->SetWholeColumnPeaks(WholeColumnPeaks);
+        }
+        // Last first, so that their DEL lines come in that order.
+        for (int32_t i = n - 1; i >= wanted; --i)
+            Tracks[static_cast<size_t>(i)].reset();
+        if (wanted < n) Tracks.resize(static_cast<size_t>(wanted));
+    });
 }
 
 void TEditForm::UpdateLength() {
@@ -233,13 +259,16 @@ void TEditForm::UpdateLength() {
 
 void TEditForm::SetSource(TWavStream* Source) {
     StopPlayback();
-    HoldView();
-    Tracks[0]->LaySource(Source);
-    InvalidateView();
+    LaySourceOn(0, Source);
     OutputFormat.Assign(DocumentFormatOf(Source->Fmt));
     MarkSaved();
     SetFileName(Source->FileName);
     UpdateLength();
+}
+
+void TEditForm::LaySourceOn(int32_t Track, TWavStream* Source) {
+    ChangeView(TViewChange::Stale(),
+               [this, Track, Source] { Tracks.at(static_cast<size_t>(Track))->LaySource(Source); });
 }
 
 void TEditForm::SetFileName(const std::string& Name) {
@@ -300,12 +329,14 @@ void TEditForm::FormDestroy() noexcept {
         // the worker never meets a component half torn down, nor tracks that are gone.
         LowLVPCM1->Stop();
         LowLVPCM1.reset();
-        ViewJobs.Hold(); // nor does the view's worker
         Journal.reset(); // a clean close: nothing to recover
-
-        for (auto& track : Tracks)
-            track.reset();
-        Tracks.clear();
+        {
+            // Nor does the view's worker.
+            const TViewWorker::TLasting held(ViewJobs);
+            for (auto& track : Tracks)
+                track.reset();
+            Tracks.clear();
+        }
         std::vector<uint8_t>().swap(WorkBuffer);
         std::vector<uint8_t>().swap(MixBuffer);
         std::vector<int32_t>().swap(SumBuffer);

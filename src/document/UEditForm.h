@@ -1,20 +1,28 @@
 #pragma once
 // The document window: one mix of tracks over shared sources, its edit history, output format,
 // selection, view settings, work buffers and its own wave output. The class spreads over files
-// by concern: UEditForm.cpp (model and lifecycle), EditFormMixDown.cpp, EditFormSave.cpp,
-// EditFormCommandState.cpp, EditFormPlayback.cpp, EditFormView.cpp, EditFormMouse.cpp,
-// EditFormCommands.cpp. Its logic runs without the window being shown.
+// by concern, each section below naming its file: UEditForm.cpp (model, lifecycle, options),
+// EditFormProject.cpp, EditFormJournal.cpp, EditFormSave.cpp, EditFormPlayback.cpp (playback
+// and the mixdown), EditFormView.cpp (the view and its one way to change what it draws),
+// EditFormCommandState.cpp, EditFormMouse.cpp, EditFormZoom.cpp, EditFormCommands.cpp. Its
+// logic runs without the window being shown.
 #include "audio/Extended.h"
 #include "audio/Grov.h"
 #include "audio/UWavFmt.h"
 #include "document/CommandStates.h"
 #include "document/CommandTable.h"
-#include "document/ImageView.h"
 #include "document/LockedTime.h"
-#include "document/ViewWorker.h"
+#include "document/MessageBoxes.h"
 #include "edit/EditHistory.h"
+#include "edit/MixDown.h"
 #include "edit/UPart.h"
+#include "files/DocumentSettings.h"
+#include "files/RecoveryJournal.h"
 #include "output/WaveOut.h"
+#include "view/ImageView.h"
+#include "view/LanesPicture.h"
+#include "view/OverviewPicture.h"
+#include "view/ViewWorker.h"
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -43,7 +51,6 @@ class TQImageCanvas;
 class TThread;
 class TWavStream;
 struct TProjectData;
-class TRecoveryJournal;
 
 // Selection modes.
 constexpr uint8_t SelNone = 0;
@@ -53,8 +60,6 @@ constexpr uint8_t SelVolumeDrag = 3;
 constexpr uint8_t SelBalanceDrag = 4;
 constexpr uint8_t SelHeaders = 5;
 
-constexpr size_t WorkBufferSize = 1764000; // ten seconds of 44,100 Hz 16-bit stereo
-constexpr size_t MixBufferSize = 44100;
 constexpr int32_t StatusPanelCount = 7;
 
 // Linux has no deny-write sharing: a file open as a source, under whatever name, must not be
@@ -118,6 +123,29 @@ public:
     QAction* Split2 = nullptr;
 
     // --- Document state, in order ---
+    // What the document shares with its sound worker (feeding the output) and the view's
+    // worker (drawing the lanes and the overview). The view's worker reads only the tracks and
+    // their clips, and the inputs its jobs were given (a copy of the scale, the grid, the
+    // peaks option, the scroll), between the GUI thread's changes: every change of what it
+    // reads goes through ChangeView, which holds it first.
+    //
+    // | Field                   | Sound worker     | GUI thread                | View's worker    |
+    // |-------------------------|------------------|---------------------------|------------------|
+    // | Position                | reads and writes | reads; writes only while  | not used         |
+    // |                         |                  | stopped (a lock in        |                  |
+    // |                         |                  | TLockedTime)              |                  |
+    // | MixBuffer, WorkBuffer,  | writes           | not used while the output | not used: mixes  |
+    // | SumBuffer, DeviceBuffer |                  | is open: saving stops     | into the overview|
+    // |                         |                  | playback first            | picture's buffers|
+    // | PlayEnd, OutBufferSize, | reads            | changed only while        | not used         |
+    // | OutputFormat,           |                  | stopped: every edit and   |                  |
+    // | MixAllTracks            |                  | options change calls      |                  |
+    // |                         |                  | StopPlayback first        |                  |
+    // | Tracks and their clips  | reads            | changed only while stopped| reads, between   |
+    // |                         |                  | and inside ChangeView     | changes          |
+    // | Track.Selected          | reads            | writes (atomic)           | not used         |
+    // | SecPerPixel, grid,      | not used         | reads and writes; a change| a copy in each   |
+    // | WholeColumnPeaks        |                  | goes through ChangeView   | job's input      |
     bool Playing = false;
     std::string FileName;
     bool Modified = false;
@@ -126,8 +154,9 @@ public:
     TEditHistory History; // the history list and its cursor
     std::vector<std::unique_ptr<TPart>> Tracks;
     std::vector<uint8_t> WorkBuffer; // one track at a time renders into it
-    int32_t OutBufferSize = 2048;
-    uint16_t OutBufferCount = 16;
+    // Defaults of the options come from DocumentSettings, their one place.
+    int32_t OutBufferSize = DocumentSettings{}.OutBufferSize;
+    uint16_t OutBufferCount = DocumentSettings{}.OutBufferCount;
     std::vector<uint8_t> MixBuffer;
     // The tracks are summed here, wider than a sample, and clipped once into the destination.
     std::vector<int32_t> SumBuffer;
@@ -142,11 +171,11 @@ public:
     Extended PlayLineTime = 0;
     bool MixAllTracks = true;
     Extended DocLength = 0;
-    Extended SecPerPixel = 0.01L;
+    Extended SecPerPixel = DocumentSettings{}.SecPerPixel;
     TRect TrackAreaDrawn{};
     TRect OverviewDrawn{};
     uint8_t SelectionMode = SelNone;
-    Extended IntroLength = 3.0L;
+    Extended IntroLength = DocumentSettings{}.IntroLength;
     int32_t CurrentTrack = 0;
     Extended SelStart = 0;
     Extended SelEnd = 0;
@@ -154,13 +183,12 @@ public:
     int32_t DragRow = 0;
     int32_t DragStartValue = 0;
     int32_t DragEndValue = 0;
-    Extended GridInterval = 0.1L;
-    bool ShowGrid = true;
-    Extended GridOffset = 0;
-    bool ScrollWhilePlaying = true;
-    // Peaks of each column over all the time it covers, in the lanes and the overview; off,
-    // the first 0.01 s of it. Set by SetWholeColumnPeaks.
-    bool WholeColumnPeaks = false;
+    Extended GridInterval = DocumentSettings{}.GridInterval;
+    bool ShowGrid = DocumentSettings{}.ShowGrid;
+    Extended GridOffset = DocumentSettings{}.GridOffset;
+    bool ScrollWhilePlaying = DocumentSettings{}.ScrollWhilePlaying;
+    // See DocumentSettings. Set by SetWholeColumnPeaks.
+    bool WholeColumnPeaks = DocumentSettings{}.WholeColumnPeaks;
     std::function<void()> OnCommandStateChanged;
     std::function<void(TEditForm*)> OnDocumentDestroyed;
     // Left edge of the mouse line over the view, in view pixels.
@@ -172,15 +200,31 @@ public:
     std::string ProjectFileName;
     // Sources of the project that were opened as silence (missing or changed files).
     int32_t SilencedSources = 0;
-    // Where the document's work goes after each command, so a crash loses none of it.
+    // Where the document's work goes after each command, so a crash loses none of it; null
+    // where no journal folder is set.
     std::unique_ptr<TRecoveryJournal> Journal;
 
-    // --- Model and lifecycle ---
+    // --- Recovery journal (EditFormJournal.cpp) ---
+    // Starts the document's journal as it is now. A journal that cannot be written is told to
+    // the user once, marked in the status bar, and begun again at each later command until it
+    // is written.
+    void BeginJournal();
+    // After a command: its block, of the given kind.
+    void JournalCommand(TJournalBlock::TKind Kind);
+
+    // --- Model, lifecycle and options (UEditForm.cpp) ---
     void FormCreate();
     void SetTrackCount(int32_t Count);
+    // The document's options as one value, and the one way to take them all, in the order
+    // they depend on each other: format, grid, track count, peaks, scale, the rest. Creation,
+    // the options dialog, projects and recovery take them through it; the view is left stale.
+    DocumentSettings Options() const;
+    void TakeOptions(const DocumentSettings& Options);
     int32_t TrackCount() const { return static_cast<int32_t>(Tracks.size()); }
     void UpdateLength();
     void SetSource(TWavStream* Source);
+    // Lays the whole of Source as the only clip of the track, recorded in the history.
+    void LaySourceOn(int32_t Track, TWavStream* Source);
     void SetFileName(const std::string& Name);
     bool UsesFile(const std::string& Name) const;
     // Modified = whether the document differs from what was last saved or opened: the history
@@ -208,21 +252,14 @@ public:
     void ShowCaption();
     QFileDialog* ProjectDialog = nullptr;
 
-    // --- Mixdown ---
-    // Returns the seconds mixed; the frames mixed are SpanFrames(Start, result) at Format's rate.
-    // Thread: the sound worker (playback feeding), the GUI thread (saving) or the view's
-    // worker (the overview's peaks), each with buffers of its own, also at once.
-    // Adds to *Missing the frames that sources' files promised and no longer hold.
+    // --- Mixdown (EditFormPlayback.cpp) ---
+    // Mixes the tracks (MixTracks in edit/MixDown.h) with the document's buffers, pre-filling
+    // one output buffer. Thread: the sound worker (playback feeding) or the GUI thread
+    // (saving), never at once: saving stops playback first.
     Extended MixDown(uint8_t* Destination, const TWavFmt& Format, Extended Start, Extended Length,
                      bool AllTracks, int64_t* Missing = nullptr);
-    // The same with buffers of the caller's: Work of WorkBufferSize bytes, Sum of MixBufferSize
-    // values (the overview mixes on the view's worker while the sound worker mixes for the
-    // sound).
-    Extended MixDownWith(uint8_t* Work, int32_t* Sum, uint8_t* Destination, const TWavFmt& Format,
-                         Extended Start, Extended Length, bool AllTracks,
-                         int64_t* Missing = nullptr);
 
-    // --- Saving ---
+    // --- Saving (EditFormSave.cpp) ---
     void SaveAs();
     // Writes the mix under Name. Reports a failure and offers the save dialog again; true when
     // the mix ended up saved (under Name or a name chosen then).
@@ -231,7 +268,7 @@ public:
     // that cannot be written (a new document's, or a source's in use). True when saved.
     bool SaveBeforeClose();
 
-    // --- Playback ---
+    // --- Playback (EditFormPlayback.cpp) ---
     // Mode 0 plays from the cursor (or resumes), 1 stops and goes to 0, 2 stops and goes to
     // the end.
     void PlayCommand(int Mode);
@@ -258,7 +295,7 @@ public:
     int32_t PlayLineLeft = 0;
     bool PlayLineVisible = true;
 
-    // --- View ---
+    // --- View (EditFormView.cpp) ---
     // Shapes over Panel2: the mouse line (lime) and the play line (aqua), 1 pixel wide; the
     // selection, in Panel2's coordinates, shown inverted by the images under it.
     QWidget* Line = nullptr;
@@ -277,8 +314,28 @@ public:
     bool ViewBusy() const { return ViewJobs.Busy(); }
     // Marks the pictures stale and asks for a paint event.
     void InvalidateView();
-    // Stops the view's jobs before the tracks or the scale change under them; a picture whose
-    // peaks were still to come is forgotten, to be redrawn whole.
+    // What a change of the document leaves for the view to show: the whole view at the next
+    // paint event (Stale) or at once (Whole), or what an edit changed (Edit): the lanes of the
+    // tracks Touched (indexed by track) and the overview, over the times From to To.
+    struct TViewChange {
+        enum class TKind { Stale, Whole, Edit } Kind = TKind::Stale;
+        Extended From = 0;
+        Extended To = 0;
+        std::vector<bool> Touched;
+        static TViewChange Stale() { return {}; }
+        static TViewChange Whole() { return {TKind::Whole, 0, 0, {}}; }
+        static TViewChange Edit(Extended From, Extended To, std::vector<bool> Touched) {
+            return {TKind::Edit, From, To, std::move(Touched)};
+        }
+    };
+    // The one way to change what the view's worker reads: the tracks and their clips, the
+    // scale and the peaks option. Runs Change with the worker held, so that no job reads them
+    // while they change and none is posted meanwhile; then the view shows Shown (after the
+    // outermost of nested changes; an inner one leaves the view stale), also when Change fails,
+    // before its error goes on.
+    void ChangeView(const TViewChange& Shown, const std::function<void()>& Change);
+    // Stops the view's jobs whose pictures are about to be forgotten (a resize); a picture
+    // whose peaks were still to come is forgotten, to be redrawn whole.
     void HoldView();
     // Whole redraws of the view so far: a paint event that only shows the pictures adds none.
     uint64_t ViewRedraws = 0;
@@ -288,19 +345,18 @@ public:
     void DrawTrackArea();
     void DrawOverview();
     void DrawTrackHeaders();
-    void DrawGridLines(TCanvas& Canvas, const TRect& Rect);
     void PlaceSelectionShape();
     void UpdateScrollRanges();
     void SetScale(Extended Scale);
     Extended AutoScale();
     void SetWholeColumnPeaks(bool On);
 
-    // --- Command state and status bar ---
+    // --- Command state and status bar (EditFormCommandState.cpp) ---
     bool GetCommandStates(TCommandStates& States) const;
     void UpdateCommandState();
     void UpdateStatusBar();
 
-    // --- Mouse ---
+    // --- Mouse (EditFormMouse.cpp) ---
     // Image3 (Tag 0, the overview) and Image4 (Tag 1, the lanes) share these; coordinates are
     // the sender's own.
     void Image4MouseDown(TImageView* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
@@ -336,7 +392,7 @@ public:
     // The output is open and paused.
     bool Paused() const;
 
-    // --- Edit commands ---
+    // --- Edit commands (EditFormCommands.cpp) ---
     void UndoGroup();
     void RedoGroup();
     void CopySelection();
@@ -391,49 +447,27 @@ private:
     void ShowSaveFailure(const std::string& Name, const QString& Lines);
     QString SaveFailure;           // the reason of the last failed WriteMix; empty when it has none
     QLabel* PausedPanel = nullptr; // shown in the status bar while paused
-    int32_t WheelZoomAngle = 0;    // the Ctrl+wheel's eighths of a degree not yet a step
+    // Says in the status bar that the work is not protected, and when it is again.
+    QLabel* JournalPanel = nullptr;
+    bool JournalFailureTold = false; // the box was shown once for this document
+    void TellJournalState(bool WasHealthy);
+    int32_t WheelZoomAngle = 0; // the Ctrl+wheel's eighths of a degree not yet a step
     bool Destroyed = false;
     // The pictures must be redrawn before the next paint event shows them.
     bool ViewStale = true;
-    // The overview mixes here, on the view's worker, while the sound worker mixes with the
-    // buffers above.
-    std::vector<uint8_t> OverviewWork;
-    std::vector<int32_t> OverviewSum;
-    std::vector<uint8_t> OverviewMix;
+    // Forgets what the pictures show, to be drawn whole at the next paint event.
+    void ForgetPictures();
+    // Inside a change, a redraw only marks the view stale: true when it did.
+    bool DeferredWhileHeld();
     // Redraws the view with the output paused if it plays.
     void RedrawPaused(const std::function<void()>& Change);
-    // DrawOverview in three steps: the columns left to draw (cleared; empty when none), their
-    // peaks (posted to the view's worker), then the grid and ruler.
-    TRect BeginOverview(TQImageCanvas& Canvas);
-    void PostOverviewPeaks(const TRect& Band);
-    void EndOverview(TQImageCanvas& Canvas, const TRect& Band);
-    // One column's peak: the rows of its line, none where nothing was mixed.
-    struct TOverviewPeak {
-        uint8_t High = 0;
-        uint8_t Low = 255;
-        bool Mixed = false;
-    };
-    // Thread: the view's worker. The peaks of the columns First, First + 1, ... (content
-    // pixels) at Scale; stops early when Cancel is set.
-    void MixOverviewPeaks(int64_t First, Extended Scale, bool WholeColumn,
-                          std::vector<TOverviewPeak>& Peaks, const std::atomic<bool>& Cancel);
-    // The overview's window as last drawn (its first content column and width), for the worker
-    // to pass over columns no longer in view.
-    std::atomic<int64_t> OverviewShown{0};
-    std::atomic<int32_t> OverviewShownWidth{0};
-    // Draws peaks worked out for the columns from First, where they are still in view.
-    void ShowOverviewPeaks(int64_t First, const std::vector<TOverviewPeak>& Peaks);
-    // The lanes across Band (picture coordinates) of the tracks Touched, or of all without it:
-    // the face below them and the grid drawn here, the lanes posted to the view's worker in
-    // pieces of columns.
-    void DrawLanes(TQImageCanvas& Canvas, const TRect& Band, const std::vector<bool>* Touched);
-    // The window of the lanes' content the track area shows now: Right stops at the end.
-    TRect LanesWindow() const;
-    // The face colour past the document's end, over what the lanes left there.
-    void FillPastEnd(TQImageCanvas& Canvas);
-    // Puts a piece of a lane drawn on the worker into the track area where its content is
-    // still in view: At is its top left in content pixels; pixels it did not paint are left.
-    void ShowLanePiece(int64_t AtX, int64_t AtY, const QImage& Piece);
+    // What the lanes and the overview are drawn from now, and their pictures (which the view's
+    // worker's jobs draw for: they go after it).
+    TGridLines GridLines() const;
+    TLanesInput LanesInput() const;
+    TOverviewInput OverviewInput() const;
+    std::unique_ptr<TLanesPicture> Lanes;
+    std::unique_ptr<TOverviewPicture> Overview;
     // Declared last: its thread, which may be mixing with the members above, ends first.
-    TViewWorker ViewJobs{this};
+    TViewWorker ViewJobs{this, ShowExceptionMessage};
 };

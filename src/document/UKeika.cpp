@@ -1,7 +1,7 @@
 #include "document/UKeika.h"
 #include "document/DocumentTexts.h"
-#include "document/UiFont.h"
 #include "document/WindowPlacement.h"
+#include "view/UiFont.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>

@@ -2,9 +2,9 @@
 #include "document/DialogParts.h"
 #include "document/DocumentTexts.h"
 #include "document/MessageBoxes.h"
-#include "document/NumberFormat.h"
-#include "document/SettingsFile.h"
 #include "document/WindowPlacement.h"
+#include "settings/SettingsFile.h"
+#include "view/NumberFormat.h"
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>

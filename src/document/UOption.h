@@ -1,6 +1,6 @@
 #pragma once
 // The options dialog. GUI thread only.
-#include "document/DocumentSettings.h"
+#include "files/DocumentSettings.h"
 #include <QDialog>
 #include <QSpinBox>
 #include <QString>
@@ -39,7 +39,7 @@ public:
     // grid interval and scale are at least 0.001, the offset within 0..interval.
     bool EditSettings(const DocumentSettings& Given);
 
-    // The settings file's seven values into Settings, as ReadSettingsFile reads them; a file
+    // The settings file's values into Settings, as ReadSettingsFile reads them; a file
     // refused as too large is named in a warning box.
     void LoadSettings();
     // Settings into the settings file, as WriteSettingsFile writes them.

@@ -2,8 +2,8 @@
 #include "document/DialogParts.h"
 #include "document/DocumentTexts.h"
 #include "document/ErrorBarrier.h"
-#include "document/NumberFormat.h"
 #include "document/WindowPlacement.h"
+#include "view/NumberFormat.h"
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>

@@ -1,7 +1,9 @@
 #include "edit/EditHistory.h"
 #include "audio/Grov.h"
-#include "audio/UOnsetu.h"
+#include "audio/RecordNumbers.h"
+#include "edit/HistoryLine.h"
 #include <algorithm>
+#include <limits>
 
 void TEditHistory::TruncateHistory() {
     const auto from = static_cast<size_t>(std::clamp<int64_t>(Cursor, 0, Count()));
@@ -16,15 +18,11 @@ void TEditHistory::SetHistoryCursor(int64_t Position) {
 }
 
 namespace {
-// Splits the track field off a line: true for a group mark, otherwise the track, if any.
-bool IsMark(std::string& Rest, TPart*& Track, TTrackSpan Tracks) {
-    std::string field;
-    CutToken(Rest, field);
-    Track = nullptr;
-    if (field == "-") return true;
-    const int64_t k = ParseRecordInt(field);
-    if (k >= 0 && k < static_cast<int64_t>(Tracks.size())) Track = Tracks[k].get();
-    return false;
+// The track a line names, or null for one the document does not have.
+TPart* TrackOf(const THistoryFields& Line, TTrackSpan Tracks) {
+    const int64_t k = HistoryTrack(Line);
+    return k >= 0 && k < static_cast<int64_t>(Tracks.size()) ? Tracks[static_cast<size_t>(k)].get()
+                                                             : nullptr;
 }
 } // namespace
 
@@ -32,10 +30,9 @@ void TEditHistory::UndoGroup(TTrackSpan Tracks) {
     if (Cursor == 0) return;
     do {
         SetHistoryCursor(int64_t(Cursor) - 1);
-        std::string rest = Lines[Cursor];
-        TPart* track;
-        if (IsMark(rest, track, Tracks)) return;
-        if (track) track->UndoLine(rest);
+        const THistoryFields line = SplitHistoryLine(Lines[static_cast<size_t>(Cursor)]);
+        if (line.Kind == THistoryKind::Mark) return;
+        if (TPart* track = TrackOf(line, Tracks)) track->UndoLine(line);
     } while (Cursor != 0);
 }
 
@@ -43,13 +40,42 @@ void TEditHistory::RedoGroup(TTrackSpan Tracks) {
     for (;;) {
         SetHistoryCursor(int64_t(Cursor) + 1);
         if (Cursor < Count()) {
-            std::string rest = Lines[Cursor];
-            TPart* track;
-            if (IsMark(rest, track, Tracks)) return;
-            if (track) track->RedoLine(rest);
+            const THistoryFields line = SplitHistoryLine(Lines[static_cast<size_t>(Cursor)]);
+            if (line.Kind == THistoryKind::Mark) return;
+            if (TPart* track = TrackOf(line, Tracks)) track->RedoLine(line);
         }
         if (Cursor >= Count()) return;
     }
+}
+
+void TEditHistory::RedoLine(const std::string& Line, TTrackSpan Tracks) {
+    const THistoryFields line = SplitHistoryLine(Line);
+    if (line.Kind == THistoryKind::Mark) return;
+    if (TPart* track = TrackOf(line, Tracks)) track->RedoLine(line);
+}
+
+std::map<int64_t, std::vector<int32_t>> TEditHistory::InsertedSince(size_t From) const {
+    std::map<int64_t, std::vector<int32_t>> inserted;
+    for (size_t i = From; i < Lines.size(); ++i) {
+        const THistoryFields line = SplitHistoryLine(Lines[i]);
+        if (line.Kind != THistoryKind::Insert && line.Kind != THistoryKind::Remove) continue;
+        const std::optional<int64_t> k = TryParseRecordInt(line.Track);
+        const std::optional<int64_t> j = TryParseRecordInt(line.Index);
+        if (!k || !j || *j < 0 || *j > std::numeric_limits<int32_t>::max()) continue;
+        const auto index = static_cast<int32_t>(*j);
+        std::vector<int32_t>& at = inserted[*k];
+        // Each later line moves the clips after its index, as it moved them on the track.
+        if (line.Kind == THistoryKind::Insert) {
+            for (int32_t& x : at)
+                if (x >= index) ++x;
+            at.push_back(index);
+        } else {
+            at.erase(std::remove(at.begin(), at.end(), index), at.end());
+            for (int32_t& x : at)
+                if (x > index) --x;
+        }
+    }
+    return inserted;
 }
 
 void TEditHistory::BeginGroup(std::string_view Mark) {

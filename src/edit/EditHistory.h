@@ -4,10 +4,12 @@
 #include "edit/EditTexts.h"
 #include "edit/UPart.h"
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The document's tracks, indexed by their TrackIndex.
 using TTrackSpan = std::span<const std::unique_ptr<TPart>>;
@@ -29,6 +31,12 @@ public:
     // of tracks that do not exist are skipped. Errors of a line stop the walk there.
     void UndoGroup(TTrackSpan Tracks);
     void RedoGroup(TTrackSpan Tracks);
+    // Redoes one line on its track, as the command that wrote it did; a mark or a line of a
+    // track that does not exist does nothing. Throws as a walk would.
+    static void RedoLine(const std::string& Line, TTrackSpan Tracks);
+    // The clips that the lines from From on inserted and that are still there, by track: their
+    // indices once all those lines are in effect.
+    std::map<int64_t, std::vector<int32_t>> InsertedSince(size_t From) const;
 
     // Marks what is in effect now as what was last saved or opened.
     void MarkSaved() { SavedCursor = Cursor; }

@@ -3,6 +3,7 @@
 #include "audio/Errors.h"
 #include "edit/EditTexts.h"
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -36,36 +37,45 @@ TPart::~TPart() {
     }
 }
 
-void TPart::AppendLine(const char* Kind, int32_t Index, const TOnsetu& Clip) {
-    std::string line = std::to_string(TrackIndex);
-    line += ',';
-    line += Kind;
-    line += ',';
-    line += std::to_string(Index);
-    line += ',';
-    line += Clip.ToText();
-    History->push_back(std::move(line));
+void TPart::AppendLine(THistoryKind Kind, int32_t Index, const TOnsetu& Clip) {
+    History->push_back(FormatHistoryLine(TrackIndex, Kind, Index, Clip.ToText()));
+}
+
+void TPart::CheckGate() const {
+    assert(Gate == nullptr || Gate->MayChange());
 }
 
 void TPart::InsertClip(std::unique_ptr<TOnsetu> Clip, int32_t Index, bool Record) {
     if (!Clip) return;
+    CheckGate();
     if (Index < 0 || Index > Count()) throw EListError(Index);
     Clip->SetScale(SecPerPixel);
     Clip->WholeColumnPeaks = WholeColumnPeaks;
     const TOnsetu& inserted = *Clip;
     Clips.insert(Clips.begin() + Index, std::move(Clip));
-    if (Record && History) AppendLine("INS", Index, inserted);
+    if (Record && History) AppendLine(THistoryKind::Insert, Index, inserted);
     UpdateLength();
     ResetLocateCache();
 }
 
 void TPart::RemoveClip(int32_t Index, bool Record) {
     if (Index >= 0 && Index < Count()) {
+        CheckGate();
         // The record is taken before the clip goes.
-        if (Record && History) AppendLine("DEL", Index, *Clips[Index]);
+        if (Record && History) AppendLine(THistoryKind::Remove, Index, *Clips[Index]);
         Clips.erase(Clips.begin() + Index);
         UpdateLength();
     }
+    ResetLocateCache();
+}
+
+void TPart::SetClipSpan(int32_t Index, Extended From, Extended Span) {
+    if (Index < 0 || Index >= Count()) return;
+    CheckGate();
+    TOnsetu& clip = *Clips[static_cast<size_t>(Index)];
+    clip.Start = From;
+    clip.Length = Span;
+    UpdateLength();
     ResetLocateCache();
 }
 
@@ -353,12 +363,14 @@ Extended TPart::RenderSpan(uint8_t* Buffer, const TWavFmt& Fmt, Extended Time, E
 }
 
 void TPart::SetScale(Extended Scale) {
+    CheckGate();
     SecPerPixel = Scale;
     for (auto& clip : Clips)
         clip->SetScale(Scale);
 }
 
 void TPart::SetWholeColumnPeaks(bool On) {
+    CheckGate();
     WholeColumnPeaks = On;
     for (auto& clip : Clips)
         clip->WholeColumnPeaks = On;
@@ -371,35 +383,27 @@ void TPart::ReplayInsert(int32_t Index, const std::string& Record) {
     InsertClip(std::move(clip), Index, false);
 }
 
-namespace {
-// Splits kind and clip index off a history line; the rest is the clip record.
-int32_t CutKindAndIndex(std::string& Rest, std::string& Kind) {
-    std::string index;
-    CutToken(Rest, Kind);
-    CutToken(Rest, index);
-    const int64_t value = ParseRecordInt(index);
-    // Beyond 32 bits it is outside every list: removing ignores it, inserting refuses it.
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(value, -1, std::numeric_limits<int32_t>::max()));
-}
-} // namespace
-
 void TPart::UndoLine(const std::string& Text) {
-    std::string rest = Text, kind;
-    const int32_t index = CutKindAndIndex(rest, kind);
-    if (kind == "DEL") {
-        ReplayInsert(index, rest);
-    } else if (kind == "INS") {
-        RemoveClip(index, false);
-    }
+    UndoLine(SplitTrackLine(Text));
 }
 
 void TPart::RedoLine(const std::string& Text) {
-    std::string rest = Text, kind;
-    const int32_t index = CutKindAndIndex(rest, kind);
-    if (kind == "INS") {
-        ReplayInsert(index, rest);
-    } else if (kind == "DEL") {
+    RedoLine(SplitTrackLine(Text));
+}
+
+void TPart::UndoLine(const THistoryFields& Line) {
+    ReplayLine(Line, THistoryKind::Remove, THistoryKind::Insert);
+}
+
+void TPart::RedoLine(const THistoryFields& Line) {
+    ReplayLine(Line, THistoryKind::Insert, THistoryKind::Remove);
+}
+
+void TPart::ReplayLine(const THistoryFields& Line, THistoryKind Inserts, THistoryKind Removes) {
+    const int32_t index = HistoryIndex(Line);
+    if (Line.Kind == Inserts) {
+        ReplayInsert(index, Line.Record);
+    } else if (Line.Kind == Removes) {
         RemoveClip(index, false);
     }
 }

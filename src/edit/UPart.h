@@ -7,6 +7,8 @@
 #include "audio/UOnsetu.h"
 #include "audio/UWavFmt.h"
 #include "audio/WaveStreem.h"
+#include "edit/HistoryLine.h"
+#include "edit/TrackGate.h"
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -55,6 +57,8 @@ public:
     // The clips' peaks over each column's whole time (see TOnsetu), for clips inserted later too.
     bool WholeColumnPeaks = false;
     THistoryList* History = nullptr; // not owned
+    // The document's gate, asked before the clips or the scale change; none for scratch tracks.
+    const TTrackGate* Gate = nullptr; // not owned
     int32_t TrackIndex = 0;
     // Thread: written on the GUI thread (header clicks) while the sound worker reads it to
     // play the selected tracks, so it is atomic.
@@ -74,6 +78,8 @@ public:
     void InsertClip(std::unique_ptr<TOnsetu> Clip, int32_t Index, bool Record);
     void RemoveClip(int32_t Index, bool Record);
     void UpdateLength();
+    // Sets the span of the clip at Index, as a recovery brings back its exact times.
+    void SetClipSpan(int32_t Index, Extended From, Extended Span);
 
     // Thread: the GUI thread, the view's worker and the sound worker at once; each thread
     // walks from its own cached start.
@@ -102,6 +108,8 @@ public:
     // Replay one history line (without its track index field) backwards or forwards.
     void UndoLine(const std::string& Text);
     void RedoLine(const std::string& Text);
+    void UndoLine(const THistoryFields& Line);
+    void RedoLine(const THistoryFields& Line);
 
     // Lane drawing and the drag feedback line. Thread: Draw on the view's worker or the GUI
     // thread, with the clips unchanged meanwhile (as RenderSpan); the drag line on the GUI thread.
@@ -117,8 +125,8 @@ public:
 
 private:
     // Rendering on the sound worker, the overview's mixdown and the lanes' drawing on the
-    // view's worker and saving on the GUI thread all locate on the same track. Each thread keeps its own
-    // start point, so none drags another's walk away from where it works; the lock keeps a
+    // view's worker and saving on the GUI thread all locate on the same track. Each thread keeps
+    // its own start point, so none drags another's walk away from where it works; the lock keeps a
     // pair from being read half-written.
     struct TLocateSlot {
         std::thread::id Owner{};
@@ -132,9 +140,13 @@ private:
 
     TLocateSlot& SlotOfThisThread() const; // LocateLock held
     void ResetLocateCache();
+    // The document's view reads the clips between its changes: none may change outside one.
+    void CheckGate() const;
     void ReplayInsert(int32_t Index, const std::string& Record);
+    // Inserts the line's clip when its kind is Inserts, removes it when Removes.
+    void ReplayLine(const THistoryFields& Line, THistoryKind Inserts, THistoryKind Removes);
     void ApplyRamp(bool Balance, int32_t A, int32_t B, Extended T1, Extended T2);
-    void AppendLine(const char* Kind, int32_t Index, const TOnsetu& Clip);
+    void AppendLine(THistoryKind Kind, int32_t Index, const TOnsetu& Clip);
 };
 
 // A new clip holding the same values as Clip (the source shared, not copied).

@@ -1,6 +1,6 @@
 #include "ModalDriver.h"
 #include "app/UVer.h"
-#include "document/UiFont.h"
+#include "view/UiFont.h"
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>

@@ -12,11 +12,11 @@
 #include "audio/Grov.h"
 #include "audio/UOnsetu.h"
 #include "document/DocumentTexts.h"
-#include "document/ProjectFile.h"
-#include "document/RecentFiles.h"
-#include "document/RecoveryJournal.h"
-#include "document/SettingsFile.h"
 #include "document/UEditForm.h"
+#include "files/ProjectFile.h"
+#include "files/RecoveryJournal.h"
+#include "settings/RecentFiles.h"
+#include "settings/SettingsFile.h"
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>

@@ -7,9 +7,9 @@
 #include "app/main.h"
 #include "audio/UOnsetu.h"
 #include "audio/ViewGeometry.h"
-#include "document/NumberFormat.h"
 #include "document/UEditForm.h"
 #include "output/LowLVPCM.h"
+#include "view/NumberFormat.h"
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>

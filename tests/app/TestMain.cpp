@@ -2,7 +2,7 @@
 // application object, on the offscreen platform unless another one is chosen.
 #include "app/Application.h"
 #include "app/ProgramUnits.h"
-#include "document/SettingsFile.h"
+#include "settings/SettingsFile.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 

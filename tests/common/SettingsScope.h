@@ -2,7 +2,7 @@
 // A settings file of the test's own for the scope of a test, so that the documents made
 // meanwhile read and write it and leave the user's real file alone.
 #include "WavFixture.h"
-#include "document/SettingsFile.h"
+#include "settings/SettingsFile.h"
 #include <QByteArray>
 #include <QString>
 #include <QStringEncoder>

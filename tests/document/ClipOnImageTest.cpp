@@ -1,7 +1,7 @@
 // A real clip drawn on the image canvas: the picture a lane shows.
 #include "WavFixture.h"
 #include "audio/UOnsetu.h"
-#include "document/QImageCanvas.h"
+#include "view/QImageCanvas.h"
 #include <QApplication>
 #include <gtest/gtest.h>
 

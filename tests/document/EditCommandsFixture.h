@@ -81,7 +81,7 @@ protected:
     // Lays a source on a track as if the file had always been there; the history lines of
     // laying it are dropped by the first command, as when a file is opened.
     static void Lay(TEditForm& Doc, int32_t Track, TWavStream* Source) {
-        Doc.Tracks[static_cast<size_t>(Track)]->LaySource(Source);
+        Doc.LaySourceOn(Track, Source);
         Doc.OutputFormat.Assign(Source->Fmt);
         Doc.UpdateLength();
     }

@@ -109,11 +109,13 @@ TEST_F(EditForm, SourceBecomesTheFirstTrackFormatAndCaption) {
 
 TEST_F(EditForm, ShrinkingDestroysTracksLastFirstAndGrowingAppendsInOrder) {
     auto doc = NewDocument();
-    for (auto& track : doc->Tracks) {
-        auto clip = std::make_unique<TOnsetu>();
-        clip->SetLength(1);
-        track->InsertClip(std::move(clip), 0, false);
-    }
+    doc->ChangeView(TEditForm::TViewChange::Stale(), [&] {
+        for (auto& track : doc->Tracks) {
+            auto clip = std::make_unique<TOnsetu>();
+            clip->SetLength(1);
+            track->InsertClip(std::move(clip), 0, false);
+        }
+    });
     const size_t before = doc->History.Lines.size();
     doc->SetTrackCount(3);
     EXPECT_EQ(doc->TrackCount(), 3);

@@ -358,32 +358,34 @@ TEST_F(FrameExactRandom, SavedAndPlayedMixesAreTheSumOfTheTracksRenderedWhole) {
                                                  : testwav::Pattern(sch, sbits, frames, pattern),
                                      sbits == 32 ? 3 : 1));
         }
-        for (int32_t t = 0; t < 3; ++t) {
-            TPart& track = *doc.Tracks[size_t(t)];
-            track.LaySource(sources[size_t(Pick(0, 2))]);
-            for (int op = Pick(2, 6); op > 0; --op) {
-                switch (Pick(0, 2)) {
-                case 0: { // paste a span of a source
-                    TPart piece(0, nullptr);
-                    piece.LaySource(sources[size_t(Pick(0, 2))]);
-                    TClip clip;
-                    const Extended from = GridTime(piece.Length);
-                    clip.AddRange(piece, from, from + GridTime(piece.Length - from));
-                    track.InsertSpan(clip.Items(0), GridTime(track.Length + 0.1L),
-                                     clip.Items(0)->Length);
-                    break;
-                }
-                case 1: // silence of an odd number of grid steps
-                    track.InsertSpan(nullptr, GridTime(track.Length),
-                                     Extended(2 * Pick(0, 400) + 1) / 11025);
-                    break;
-                default: // cut
-                    const Extended from = GridTime(track.Length);
-                    track.DeleteRange(from, GridTime(track.Length - from));
-                    break;
+        doc.ChangeView(TEditForm::TViewChange::Stale(), [&] {
+            for (int32_t t = 0; t < 3; ++t) {
+                TPart& track = *doc.Tracks[size_t(t)];
+                track.LaySource(sources[size_t(Pick(0, 2))]);
+                for (int op = Pick(2, 6); op > 0; --op) {
+                    switch (Pick(0, 2)) {
+                    case 0: { // paste a span of a source
+                        TPart piece(0, nullptr);
+                        piece.LaySource(sources[size_t(Pick(0, 2))]);
+                        TClip clip;
+                        const Extended from = GridTime(piece.Length);
+                        clip.AddRange(piece, from, from + GridTime(piece.Length - from));
+                        track.InsertSpan(clip.Items(0), GridTime(track.Length + 0.1L),
+                                         clip.Items(0)->Length);
+                        break;
+                    }
+                    case 1: // silence of an odd number of grid steps
+                        track.InsertSpan(nullptr, GridTime(track.Length),
+                                         Extended(2 * Pick(0, 400) + 1) / 11025);
+                        break;
+                    default: // cut
+                        const Extended from = GridTime(track.Length);
+                        track.DeleteRange(from, GridTime(track.Length - from));
+                        break;
+                    }
                 }
             }
-        }
+        });
         doc.UpdateLength();
 
         const Bytes want = SumOfTracks(doc);

@@ -6,8 +6,8 @@
 #include "TestWaveOut.h"
 #include "WavFixture.h"
 #include "audio/UOnsetu.h"
-#include "document/ImageView.h"
 #include "document/UEditForm.h"
+#include "view/ImageView.h"
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>

@@ -1,4 +1,4 @@
-#include "document/IniFile.h"
+#include "settings/IniFile.h"
 #include <QByteArray>
 #include <gtest/gtest.h>
 #include <optional>

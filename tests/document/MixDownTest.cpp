@@ -22,7 +22,7 @@ protected:
     void Lay(int Track, const testwav::Bytes& Samples, uint16_t Bits, uint32_t Rate = 11025) {
         const std::string path = Dir.Write("t" + std::to_string(++Files) + ".wav",
                                            testwav::Canonical(1, Rate, Bits, Samples));
-        Doc->Tracks[static_cast<size_t>(Track)]->LaySource(FindOrOpenSource(path));
+        Doc->LaySourceOn(Track, FindOrOpenSource(path));
         Doc->OutputFormat.Assign(MakeWavFmt(1, Rate, Bits));
         Doc->UpdateLength();
     }

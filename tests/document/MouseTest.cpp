@@ -5,10 +5,10 @@
 #include "ShownDocument.h"
 #include "audio/Grov.h"
 #include "audio/UOnsetu.h"
-#include "document/ImageView.h"
-#include "document/QImageCanvas.h"
 #include "document/UEditForm.h"
 #include "output/LowLVPCM.h"
+#include "view/ImageView.h"
+#include "view/QImageCanvas.h"
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -34,7 +34,7 @@ protected:
             samples.push_back(static_cast<uint8_t>(128 + (i % 64) - 32));
         const std::string path = Dir.Write("t" + std::to_string(++Files) + ".wav",
                                            testwav::Canonical(1, 11025, 8, samples));
-        Doc->Tracks[static_cast<size_t>(Track)]->LaySource(FindOrOpenSource(path));
+        Doc->LaySourceOn(Track, FindOrOpenSource(path));
         Doc->OutputFormat.Assign(MakeWavFmt(1, 11025, 8));
         Doc->UpdateLength();
         Doc->FormPaint();

@@ -1,5 +1,5 @@
 // Numbers as the status bar, the scale box and the dialogs show them, and typed numbers.
-#include "document/NumberFormat.h"
+#include "view/NumberFormat.h"
 #include "DialogTestSupport.h"
 #include <gtest/gtest.h>
 

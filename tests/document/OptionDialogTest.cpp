@@ -7,10 +7,10 @@
 #include "audio/UOnsetu.h"
 #include "document/DocumentTexts.h"
 #include "document/ErrorBarrier.h"
-#include "document/SettingsFile.h"
 #include "document/UEditForm.h"
 #include "document/UOption.h"
 #include "output/LowLVPCM.h"
+#include "settings/SettingsFile.h"
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QGuiApplication>

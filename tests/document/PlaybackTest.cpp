@@ -7,9 +7,9 @@
 #include "WavFixture.h"
 #include "audio/Grov.h"
 #include "audio/UOnsetu.h"
-#include "document/NumberFormat.h"
 #include "document/UEditForm.h"
 #include "output/LowLVPCM.h"
+#include "view/NumberFormat.h"
 #include <QLabel>
 #include <QScrollBar>
 #include <QTimer>
@@ -43,7 +43,7 @@ protected:
             testwav::Pattern(Channels, Bits, Frames, static_cast<uint32_t>(Track + 1));
         const std::string path = Dir.Write("t" + std::to_string(++Files) + ".wav",
                                            testwav::Canonical(Channels, Rate, Bits, samples));
-        Doc->Tracks[static_cast<size_t>(Track)]->LaySource(FindOrOpenSource(path));
+        Doc->LaySourceOn(Track, FindOrOpenSource(path));
         Doc->OutputFormat.Assign(MakeWavFmt(Channels, Rate, Bits));
         Doc->UpdateLength();
         return samples;
@@ -385,7 +385,7 @@ TEST_F(Playback, ADeviceWithoutTheDocumentsFormatGetsTheMixConverted) {
             const std::string path =
                 Dir.Write("t" + std::to_string(++Files) + ".wav",
                           testwav::Canonical(ch, rate, bits, samples, isFloat ? 3 : 1));
-            Doc->Tracks[size_t(track)]->LaySource(FindOrOpenSource(path));
+            Doc->LaySourceOn(track, FindOrOpenSource(path));
         }
         Doc->OutputFormat.Assign(c.Format);
         Doc->UpdateLength();

@@ -2,10 +2,10 @@
 // and opened again give the same mixes, and the same mix at every undo and redo step; the
 // project's text keeps names of any bytes; a project is never written onto a source; hostile
 // files are refused with the line that is wrong. Real WAV files, real project files on disk.
-#include "document/ProjectFile.h"
+#include "files/ProjectFile.h"
 #include "BoxWatcher.h"
 #include "RandomCommands.h"
-#include "document/SourceFingerprint.h"
+#include "files/SourceFingerprint.h"
 #include <QFile>
 #include <gtest/gtest.h>
 #include <string>

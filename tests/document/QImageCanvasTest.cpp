@@ -1,4 +1,4 @@
-#include "document/QImageCanvas.h"
+#include "view/QImageCanvas.h"
 #include <QApplication>
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,9 @@
 // a random point; the documents rebuilt from the journals left behind mix byte for byte as the
 // same sequence's documents do after the same completed commands, with the same history. A
 // block cut short by the kill is left out; a clean close removes the journal.
-#include "document/RecoveryJournal.h"
+#include "files/RecoveryJournal.h"
 #include "RandomCommands.h"
+#include "document/JournalReplay.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -46,7 +47,7 @@ public:
         for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
             Docs.push_back(std::make_unique<TEditForm>(nullptr, std::make_unique<TTestWaveOut>()));
             Docs.back()->SetSource(FindOrOpenSource(Folder + "/" + name));
-            Docs.back()->Journal = TRecoveryJournal::Begin(*Docs.back());
+            Docs.back()->BeginJournal();
         }
     }
     ~TSession() {
@@ -130,12 +131,13 @@ TEST_F(RecoveryJournal, KilledMidWorkRebuildsEachDocumentAsAfterItsLastCompleted
         process.waitForFinished();
 
         SetJournalFolder(child + "/journals");
-        const std::vector<std::string> left = LeftJournals();
+        const std::vector<TLeftJournal> left = TakeLeftJournals();
         SetJournalFolder({});
         ASSERT_EQ(left.size(), 3u);
         std::map<std::string, std::unique_ptr<TEditForm>> recovered;
         std::map<std::string, int64_t> blocks;
-        for (const std::string& path : left) {
+        for (const TLeftJournal& journal : left) {
+            const std::string& path = journal.Path();
             auto doc = Rebuild(path);
             const std::string name = doc->FileName.substr(doc->FileName.rfind('/') + 1);
             blocks[name] = static_cast<int64_t>(ReadJournal(path).Blocks.size());
@@ -193,7 +195,7 @@ TEST_F(RecoveryJournal, ABlockCutShortIsLeftOutAndACleanCloseLeavesNothing) {
         doc.UndoGroup();
         // Another program's journals are held: none is offered while this one runs.
         SetJournalFolder(journals);
-        EXPECT_TRUE(LeftJournals().empty());
+        EXPECT_TRUE(TakeLeftJournals().empty());
         // The undo's block as a kill mid-write would leave it: without its last bytes.
         const Bytes withUndo = testwav::ReadFile(path);
         testwav::WriteFile(Dir.Path("cut.sorvane-journal"),

@@ -13,8 +13,8 @@
 #include "audio/WaveHeader.h"
 #include "audio/WaveStreem.h"
 #include "document/DocumentTexts.h"
-#include "document/ReplacingFile.h"
 #include "document/UEditForm.h"
+#include "files/ReplacingFile.h"
 #include <QFileDialog>
 #include <algorithm>
 #include <array>
@@ -334,7 +334,7 @@ TEST_F(SaveMix, TwoTracksGiveTheSamplesOfSoxMix) {
         const std::string theirs = Dir.Path("sox.wav");
         {
             auto document = OpenDocument(a);
-            document->Tracks[1]->LaySource(FindOrOpenSource(b));
+            document->LaySourceOn(1, FindOrOpenSource(b));
             document->UpdateLength();
             ASSERT_TRUE(document->SaveToFile(ours));
         }
@@ -596,9 +596,11 @@ TEST_F(SaveMix, SilenceClipsSaveSilenceOfTheLongestTrack) {
         SCOPED_TRACE(bits);
         auto document = NewDocument();
         document->OutputFormat.Assign(MakeWavFmt(2, 44100, bits));
-        document->Tracks[0]->InsertClip(silence(1.5L), 0, true);
-        document->Tracks[0]->InsertClip(silence(1.25L), 1, true);
-        document->Tracks[3]->InsertClip(silence(2.0L), 0, true);
+        document->ChangeView(TEditForm::TViewChange::Stale(), [&] {
+            document->Tracks[0]->InsertClip(silence(1.5L), 0, true);
+            document->Tracks[0]->InsertClip(silence(1.25L), 1, true);
+            document->Tracks[3]->InsertClip(silence(2.0L), 0, true);
+        });
         document->UpdateLength();
         const std::string saved = Dir.Path("silence.wav");
 
@@ -724,7 +726,8 @@ std::unique_ptr<TEditForm> SilenceJustOver4GiB() {
     document->OutBufferSize = MixBufferSize; // few blocks: the mix is silence
     auto clip = std::make_unique<TOnsetu>();
     clip->SetLength(justOver);
-    document->Tracks[1]->InsertClip(std::move(clip), 0, true);
+    document->ChangeView(TEditForm::TViewChange::Stale(),
+                         [&] { document->Tracks[1]->InsertClip(std::move(clip), 0, true); });
     document->UpdateLength();
     return document;
 }

@@ -1,6 +1,6 @@
 // The scrolled picture: what a move of its window keeps, what it leaves to draw and in what
 // order, checked on pictures whose every pixel tells the content point it shows.
-#include "document/ScrolledPicture.h"
+#include "view/ScrolledPicture.h"
 #include <QImage>
 #include <cstdlib>
 #include <gtest/gtest.h>

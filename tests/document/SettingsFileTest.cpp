@@ -1,14 +1,14 @@
-#include "document/SettingsFile.h"
+#include "settings/SettingsFile.h"
 #include "BoxWatcher.h"
 #include "DialogTestSupport.h"
 #include "SettingsScope.h"
 #include "TestWaveOut.h"
 #include "WavFixture.h"
 #include "document/DocumentTexts.h"
-#include "document/FileError.h"
-#include "document/IniFile.h"
 #include "document/UEditForm.h"
 #include "document/UOption.h"
+#include "settings/FileError.h"
+#include "settings/IniFile.h"
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -251,7 +251,7 @@ TEST_F(SettingsFile, IntroLengthRoundTripsInTheLocaleForm) {
         TForm3 form;
         form.Settings.IntroLength = c.Intro;
         form.SaveSettings();
-        EXPECT_EQ(IniFile(ReadAll(FilePath)).Value(SettingsPlaySection, SettingsIntroKey),
+        EXPECT_EQ(IniFile(ReadAll(FilePath)).Value(SettingsPlaySection, QStringLiteral("イントロ")),
                   QString::fromUtf8(c.Text));
         EXPECT_EQ(Load().IntroLength, c.Read);
     }

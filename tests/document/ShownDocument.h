@@ -5,8 +5,8 @@
 #include "SettingsScope.h"
 #include "TestWaveOut.h"
 #include "WavFixture.h"
-#include "document/ImageView.h"
 #include "document/UEditForm.h"
+#include "view/ImageView.h"
 #include <QApplication>
 #include <QMenu>
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 #include "ShownDocument.h"
 #include "audio/UOnsetu.h"
 #include "audio/ViewGeometry.h"
-#include "document/ImageView.h"
 #include "document/UEditForm.h"
 #include "edit/UClip.h"
+#include "view/ImageView.h"
 #include <QApplication>
 #include <QLabel>
 #include <QPalette>
@@ -38,13 +38,15 @@ protected:
     // Tracks 2 to Tracks play track 1's source too, track i + 1 from Step × i seconds into it.
     void ShareTheSource(int Tracks, Extended Step) {
         TWavStream* source = Doc->Tracks[0]->Clips[0]->Source;
-        for (int i = 1; i < Tracks; ++i) {
-            TPart& part = *Doc->Tracks[static_cast<size_t>(i)];
-            part.LaySource(source);
-            part.Clips[0]->Start = Step * i;
-            part.Clips[0]->Length -= part.Clips[0]->Start;
-            part.UpdateLength();
-        }
+        Doc->ChangeView(TEditForm::TViewChange::Stale(), [&] {
+            for (int i = 1; i < Tracks; ++i) {
+                TPart& part = *Doc->Tracks[static_cast<size_t>(i)];
+                part.LaySource(source);
+                part.Clips[0]->Start = Step * i;
+                part.Clips[0]->Length -= part.Clips[0]->Start;
+                part.UpdateLength();
+            }
+        });
         Doc->UpdateLength();
     }
     // Seconds of a full-scale square wave (bytes 28 and 228), then seconds of silence.
@@ -222,7 +224,7 @@ TEST_F(View, ScrollingDrawsOnlyWhatCameIntoViewAndMatchesAFullRedraw) {
         const std::string path =
             Dir.Write("t" + std::to_string(track) + ".wav",
                       testwav::Canonical(1, 11025, 8, LoudThenSilent(3 * track, 0)));
-        Doc->Tracks[static_cast<size_t>(track)]->LaySource(FindOrOpenSource(path));
+        Doc->LaySourceOn(track, FindOrOpenSource(path));
     }
     Doc->UpdateLength();
     Doc->FormPaint();
@@ -377,7 +379,7 @@ TEST_F(View, WhatAnEditRedrawsEqualsAWholeRedraw) {
         const std::string path =
             Dir.Write("t" + std::to_string(track) + ".wav",
                       testwav::Canonical(1, 11025, 8, LoudThenSilent(2 * track, 0.5L * track)));
-        Doc->Tracks[static_cast<size_t>(track)]->LaySource(FindOrOpenSource(path));
+        Doc->LaySourceOn(track, FindOrOpenSource(path));
     }
     Doc->UpdateLength();
     struct Case {

@@ -72,7 +72,7 @@ TPlayed PlayTwoTracks(const TWavFmt& Format, std::unique_ptr<TWaveOutDevice> Dev
             const std::string path =
                 dir.Write("t" + std::to_string(Track) + ".wav",
                           testwav::Canonical(ch, rate, bits, samples, Format.IsFloat() ? 3 : 1));
-            doc.Tracks[static_cast<size_t>(Track)]->LaySource(FindOrOpenSource(path));
+            doc.LaySourceOn(Track, FindOrOpenSource(path));
         };
         lay(0, rate + rate / 2, 1);
         lay(1, rate * 2 / 3, 2);

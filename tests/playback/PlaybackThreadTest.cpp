@@ -30,7 +30,7 @@ void LayFourTracks(TEditForm& Doc, testwav::TempDir& Dir, uint16_t Channels, uin
                       testwav::Canonical(Channels, 22050, Bits,
                                          testwav::Pattern(Channels, Bits, Frames(track),
                                                           static_cast<uint32_t>(track + 1))));
-        Doc.Tracks[static_cast<size_t>(track)]->LaySource(FindOrOpenSource(path));
+        Doc.LaySourceOn(track, FindOrOpenSource(path));
     }
 }
 

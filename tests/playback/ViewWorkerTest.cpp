@@ -1,7 +1,7 @@
 // The view's worker: jobs run off the GUI thread in order, their deliveries come back to it,
 // a hold stops the running job and drops what it would have delivered, and a job's failure
 // reaches the GUI thread.
-#include "document/ViewWorker.h"
+#include "view/ViewWorker.h"
 #include <QApplication>
 #include <QObject>
 #include <atomic>
@@ -15,9 +15,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A failure reaching the event loop is not expected where these tests deliver.
+void Unexpected(const std::exception& Error) {
+    ADD_FAILURE() << Error.what();
+}
+
 TEST(ViewWorker, JobsRunOffTheGuiThreadInOrderAndDeliverOnIt) {
     QObject receiver;
-    TViewWorker worker(&receiver);
+    TViewWorker worker(&receiver, Unexpected);
     std::vector<int> ran, delivered;
     std::atomic<bool> offThread{true};
     const std::thread::id gui = std::this_thread::get_id();
@@ -46,7 +51,7 @@ TEST(ViewWorker, JobsRunOffTheGuiThreadInOrderAndDeliverOnIt) {
 
 TEST(ViewWorker, HoldStopsTheRunningJobAndDropsWhatWasToCome) {
     QObject receiver;
-    TViewWorker worker(&receiver);
+    TViewWorker worker(&receiver, Unexpected);
     std::atomic<bool> started{false}, sawCancel{false};
     int delivered = 0;
     worker.Post(
@@ -79,7 +84,7 @@ TEST(ViewWorker, HoldStopsTheRunningJobAndDropsWhatWasToCome) {
 
 TEST(ViewWorker, FinishWaitsNoLongerThanItsBudgetAndThrowsAJobsFailure) {
     QObject receiver;
-    TViewWorker worker(&receiver);
+    TViewWorker worker(&receiver, Unexpected);
     std::atomic<bool> release{false};
     worker.Post(
         [&](const std::atomic<bool>& Cancel) {

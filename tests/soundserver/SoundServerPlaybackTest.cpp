@@ -271,7 +271,7 @@ TEST(SoundServerPlayback, TheSinkPlaysTheDocumentsMixWholeWithoutAGap) {
         const auto lay = [&](int Track, const testwav::Bytes& Samples) {
             const std::string path = dir.Write("t" + std::to_string(Track) + ".wav",
                                                testwav::Canonical(Channels, Rate, 16, Samples));
-            doc.Tracks[static_cast<size_t>(Track)]->LaySource(FindOrOpenSource(path));
+            doc.LaySourceOn(Track, FindOrOpenSource(path));
         };
         lay(0, Sound(4 * Rate, {{440, 440, 5000}, {1250, 1250, 3000}},
                      {{660, 660, 5000}, {2900, 2900, 3000}}));
@@ -429,7 +429,7 @@ TEST(SoundServerPlayback, AServerThatGoesAwayStopsPlaybackOnceAndPlaysAgainWhenB
             dir.Write("long.wav",
                       testwav::Canonical(Channels, Rate, 16,
                                          Sound(30 * Rate, {{440, 440, 5000}}, {{660, 660, 5000}})));
-        doc.Tracks[0]->LaySource(FindOrOpenSource(path));
+        doc.LaySourceOn(0, FindOrOpenSource(path));
         doc.OutputFormat.Assign(MakeWavFmt(Channels, Rate, 16));
         doc.UpdateLength();
 

@@ -1,6 +1,0 @@
-#include "document/PaintingThreads.h"
-#include <QThreadPool>
-
-void LimitPaintingThreads() {
-    QThreadPool::globalInstance()->setMaxThreadCount(1);
-}

@@ -1,0 +1,6 @@
+#include "view/PaintingThreads.h"
+#include <QThreadPool>
+
+void LimitPaintingThreads() {
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+}
