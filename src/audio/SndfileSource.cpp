@@ -267,6 +267,10 @@ bool TSndfileReader::Seek(uint64_t Frame) {
     const uint64_t anchor = Anchored ? Frame - Frame % AnchorFrames : Frame;
     const uint64_t from = anchor > Preroll ? anchor - Preroll : 0;
     Place = UnknownPlace;
+    // A restart goes by the stream's start: the library decodes forward to a place close
+    // ahead instead of seeking, which would carry the decoder's state over from the frames
+    // read before.
+    if (Anchored && from > 0 && sf_seek(Handle, 0, SEEK_SET) != 0) return false;
     if (sf_seek(Handle, static_cast<sf_count_t>(from), SEEK_SET) != static_cast<sf_count_t>(from))
         return false;
     Place = from;
