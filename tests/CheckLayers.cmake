@@ -1,7 +1,7 @@
 # Fails when a source under SOURCE_ROOT includes a folder its layer may not depend on.
 # Layers: audio <- edit <- document <- app, and output <- document. audio/ and edit/ use the
-# standard library only, and audio/ the sound-file library's <sndfile.h> besides; output/ adds
-# ALSA; document/ and app/ add Qt.
+# standard library only, and audio/ the decoding libraries' <sndfile.h> and <mpg123.h> besides;
+# output/ adds ALSA; document/ and app/ add Qt.
 get_filename_component(SOURCE_ROOT "${SOURCE_ROOT}" ABSOLUTE)
 if(NOT SOURCE_ROOT)
   message(FATAL_ERROR "SOURCE_ROOT not set")
@@ -15,7 +15,7 @@ set(allowed_app audio edit output document app)
 set(project_folders audio edit output document app)
 set(qt_layers document app)
 set(alsa_layers output)
-set(sndfile_layers audio)
+set(decoder_layers audio)
 
 set(violations "")
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_ROOT} ${SOURCE_ROOT}/*.h ${SOURCE_ROOT}/*.cpp)
@@ -39,10 +39,10 @@ foreach(source ${sources})
       if(allowed EQUAL -1)
         list(APPEND violations "${source}: ${layer}/ may not use Qt (${line})")
       endif()
-    elseif(line MATCHES "#[ \t]*include[ \t]*<sndfile")
-      list(FIND sndfile_layers ${layer} allowed)
+    elseif(line MATCHES "#[ \t]*include[ \t]*<(sndfile|mpg123)")
+      list(FIND decoder_layers ${layer} allowed)
       if(allowed EQUAL -1)
-        list(APPEND violations "${source}: ${layer}/ may not use the sound-file library (${line})")
+        list(APPEND violations "${source}: ${layer}/ may not use the decoding libraries (${line})")
       endif()
     elseif(line MATCHES "#[ \t]*include[ \t]*<alsa/")
       list(FIND alsa_layers ${layer} allowed)

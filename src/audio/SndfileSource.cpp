@@ -1,13 +1,10 @@
 #include "audio/SndfileSource.h"
 #include "audio/AudioTexts.h"
+#include "audio/MpegDecoder.h"
 #include "audio/WaveStreem.h"
 #include <algorithm>
 #include <cstring>
 #include <sndfile.h>
-#include <type_traits>
-
-// The library's handle type is SNDFILE, a typedef of this tag.
-static_assert(std::is_same_v<SNDFILE, sf_private_tag>);
 
 namespace {
 
@@ -134,87 +131,96 @@ void LayOut(TDecodedKind K, const uint8_t* From, uint8_t* To, size_t Samples) {
     }
 }
 
-// The first bytes of an MPEG audio file's sound, after an ID3v2 tag.
-uint64_t MpegSoundStart(const TFileHandle& File) {
-    uint8_t tag[10];
-    if (File.ReadAt(0, tag, sizeof tag) != sizeof tag || std::memcmp(tag, "ID3", 3) != 0) return 0;
-    const uint64_t size = (uint64_t{tag[6] & 0x7Fu} << 21) | (uint64_t{tag[7] & 0x7Fu} << 14) |
-                          (uint64_t{tag[8] & 0x7Fu} << 7) | (tag[9] & 0x7Fu);
-    return 10 + size + ((tag[5] & 0x10) != 0 ? 10 : 0);
+} // namespace
+
+int64_t TFileCursor::Seek(int64_t Offset, int Whence) {
+    const int64_t base = Whence == SEEK_CUR ? Position : Whence == SEEK_END ? Size : 0;
+    if (base + Offset < 0) return -1;
+    Position = base + Offset;
+    return Position;
 }
 
-// Whether an MPEG file's first frame carries a Xing or Info header that counts its frames:
-// the decoder's length is then exact, else it is an estimate from the file's size.
-bool MpegCountsFrames(const TFileHandle& File) {
-    uint8_t head[4096];
-    const size_t got = File.ReadAt(MpegSoundStart(File), head, sizeof head);
-    for (size_t i = 0; i + 4 <= got; ++i) {
-        const uint8_t* h = head + i;
-        const unsigned version = (h[1] >> 3) & 3u, layer = (h[1] >> 1) & 3u;
-        if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0 || version == 1 || layer == 0 ||
-            (h[2] >> 4) == 15 || ((h[2] >> 2) & 3u) == 3)
-            continue;
-        if (layer != 1) return false; // not layer III: no such header
-        const bool mono = (h[3] >> 6) == 3, first = version == 3;
-        const size_t side = first ? (mono ? 17 : 32) : (mono ? 9 : 17);
-        const size_t at = i + 4 + ((h[1] & 1) == 0 ? 2 : 0) + side;
-        if (at + 8 > got) return false;
-        const uint8_t* x = head + at;
-        return (std::memcmp(x, "Xing", 4) == 0 || std::memcmp(x, "Info", 4) == 0) &&
-               (x[7] & 1) != 0;
-    }
-    return false;
+int64_t TFileCursor::Read(void* Dest, int64_t Count) {
+    if (Count <= 0 || Position < 0) return 0;
+    const size_t got = File->ReadAt(static_cast<uint64_t>(Position), static_cast<uint8_t*>(Dest),
+                                    static_cast<size_t>(Count));
+    Position += static_cast<int64_t>(got);
+    return static_cast<int64_t>(got);
 }
+
+namespace {
+
+// The sound-file library's decoder, reading the file through the source's descriptor.
+class TSndfileDecoder : public TFrameDecoder {
+public:
+    TSndfileDecoder(const TFileHandle& File, uint64_t FileSize) {
+        Cursor = {&File, static_cast<int64_t>(FileSize), 0};
+        Handle = sf_open_virtual(&Io, SFM_READ, &Info, &Cursor);
+    }
+    ~TSndfileDecoder() override {
+        if (Handle != nullptr) sf_close(Handle);
+    }
+    TSndfileDecoder(const TSndfileDecoder&) = delete;
+    TSndfileDecoder& operator=(const TSndfileDecoder&) = delete;
+
+    bool Opened() const { return Handle != nullptr; }
+    const SF_INFO& Shape() const { return Info; }
+
+    bool Seek(uint64_t Frame) override {
+        return sf_seek(Handle, static_cast<sf_count_t>(Frame), SEEK_SET) ==
+               static_cast<sf_count_t>(Frame);
+    }
+    // By the stream's start: the library decodes forward to a place close ahead instead of
+    // seeking, which would carry the decoder's state over from the frames read before.
+    bool Restart(uint64_t Frame) override { return (Frame == 0 || Seek(0)) && Seek(Frame); }
+
+    int64_t Read(TDecodedKind Kind, void* Samples, int64_t Frames) override {
+        switch (Kind) {
+        case TDecodedKind::U8:
+        case TDecodedKind::S16:
+            return sf_readf_short(Handle, static_cast<short*>(Samples), Frames);
+        case TDecodedKind::S24:
+        case TDecodedKind::S32:
+            return sf_readf_int(Handle, static_cast<int*>(Samples), Frames);
+        case TDecodedKind::F32:
+            return sf_readf_float(Handle, static_cast<float*>(Samples), Frames);
+        case TDecodedKind::F64:
+            return sf_readf_double(Handle, static_cast<double*>(Samples), Frames);
+        }
+        return 0;
+    }
+
+private:
+    static TFileCursor& Of(void* User) { return *static_cast<TFileCursor*>(User); }
+    static sf_count_t Length(void* User) { return Of(User).Size; }
+    static sf_count_t SeekIo(sf_count_t Offset, int Whence, void* User) {
+        return Of(User).Seek(Offset, Whence);
+    }
+    static sf_count_t ReadIo(void* Dest, sf_count_t Count, void* User) {
+        return Of(User).Read(Dest, Count);
+    }
+    static sf_count_t WriteIo(const void*, sf_count_t, void*) { return 0; }
+    static sf_count_t Tell(void* User) { return Of(User).Position; }
+
+    SF_VIRTUAL_IO Io{&Length, &SeekIo, &ReadIo, &WriteIo, &Tell};
+    TFileCursor Cursor;
+    SF_INFO Info{};
+    SNDFILE* Handle = nullptr;
+};
 
 } // namespace
 
-// The library reads the file through the caller's descriptor, by position, so the source
-// opens no second descriptor and readers never share a file offset.
-struct TSndfileReader::TVirtualFile {
-    const TFileHandle* Handle = nullptr;
-    sf_count_t Size = 0;
-    sf_count_t Position = 0;
-
-    static TVirtualFile& Of(void* User) { return *static_cast<TVirtualFile*>(User); }
-    static sf_count_t Length(void* User) { return Of(User).Size; }
-    static sf_count_t Seek(sf_count_t Offset, int Whence, void* User) {
-        TVirtualFile& f = Of(User);
-        const sf_count_t base = Whence == SEEK_CUR ? f.Position : Whence == SEEK_END ? f.Size : 0;
-        if (base + Offset < 0) return -1;
-        f.Position = base + Offset;
-        return f.Position;
-    }
-    static sf_count_t Read(void* Ptr, sf_count_t Count, void* User) {
-        TVirtualFile& f = Of(User);
-        if (Count <= 0) return 0;
-        const size_t got = f.Handle->ReadAt(static_cast<uint64_t>(f.Position),
-                                            static_cast<uint8_t*>(Ptr), static_cast<size_t>(Count));
-        f.Position += static_cast<sf_count_t>(got);
-        return static_cast<sf_count_t>(got);
-    }
-    static sf_count_t Write(const void*, sf_count_t, void*) { return 0; }
-    static sf_count_t Tell(void* User) { return Of(User).Position; }
-};
-
 TSndfileReader::TSndfileReader() = default;
 
-TSndfileReader::~TSndfileReader() {
-    if (Handle != nullptr) sf_close(Handle);
-}
+TSndfileReader::~TSndfileReader() = default;
 
 std::unique_ptr<TSndfileReader> TSndfileReader::Open(const TFileHandle& File, uint64_t FileSize,
                                                      const char*& Refusal) {
-    std::unique_ptr<TSndfileReader> r(new TSndfileReader);
-    r->File = std::make_unique<TVirtualFile>();
-    r->File->Handle = &File;
-    r->File->Size = static_cast<sf_count_t>(FileSize);
-    SF_VIRTUAL_IO io{&TVirtualFile::Length, &TVirtualFile::Seek, &TVirtualFile::Read,
-                     &TVirtualFile::Write, &TVirtualFile::Tell};
-    SF_INFO info{};
-    r->Handle = sf_open_virtual(&io, SFM_READ, &info, r->File.get());
+    auto library = std::make_unique<TSndfileDecoder>(File, FileSize);
+    const SF_INFO info = library->Shape();
     const int container = info.format & SF_FORMAT_TYPEMASK;
-    if (r->Handle == nullptr || std::find(std::begin(Containers), std::end(Containers),
-                                          container) == std::end(Containers)) {
+    if (!library->Opened() || std::find(std::begin(Containers), std::end(Containers), container) ==
+                                  std::end(Containers)) {
         Refusal = MsgNotWave;
         return nullptr;
     }
@@ -230,6 +236,17 @@ std::unique_ptr<TSndfileReader> TSndfileReader::Open(const TFileHandle& File, ui
         Refusal = MsgUnsupportedFmt;
         return nullptr;
     }
+    std::unique_ptr<TSndfileReader> r(new TSndfileReader);
+    r->FrameCount = static_cast<uint64_t>(info.frames);
+    if (container == SF_FORMAT_MPEG) {
+        r->Decoder = OpenMpegDecoder(File, FileSize, r->FrameCount);
+        if (r->Decoder == nullptr) {
+            Refusal = MsgNotWave;
+            return nullptr;
+        }
+    } else {
+        r->Decoder = std::move(library);
+    }
     r->Kind = rule->Kind;
     r->Channels = static_cast<uint16_t>(info.channels);
     r->Fmt.SetChannels(r->Channels);
@@ -238,45 +255,24 @@ std::unique_ptr<TSndfileReader> TSndfileReader::Open(const TFileHandle& File, ui
     r->Fmt.SetFloat(r->Kind == TDecodedKind::F32 || r->Kind == TDecodedKind::F64);
     r->Anchored = rule->Lossy;
     r->Preroll = rule->Lossy ? PrerollOf(subtype) : 0;
-    r->FrameCount = static_cast<uint64_t>(info.frames);
-    r->Place = 0;
-    if (container == SF_FORMAT_MPEG && !MpegCountsFrames(File))
-        r->FrameCount = r->MeasuredMpegFrames(r->FrameCount);
+    r->Place = UnknownPlace;
     return r;
 }
 
-uint64_t TSndfileReader::MeasuredMpegFrames(uint64_t Estimate) {
-    // The library reads no further than the estimate; the stream may end before it. Reads on
-    // from a little before the estimate, going back further while that is past the end.
-    for (uint64_t back = AnchorFrames;; back *= 16) {
-        const uint64_t from = Estimate > back ? Estimate - back : 0;
-        if (Seek(from)) {
-            uint64_t end = from;
-            for (int64_t got; (got = Decode(nullptr, ChunkFrames)) > 0;)
-                end += static_cast<uint64_t>(got);
-            if (end > from || from == 0) {
-                Place = UnknownPlace;
-                return end;
-            }
-        }
-        if (from == 0) return 0;
-    }
-}
-
-bool TSndfileReader::Seek(uint64_t Frame) {
-    const uint64_t anchor = Anchored ? Frame - Frame % AnchorFrames : Frame;
-    const uint64_t from = anchor > Preroll ? anchor - Preroll : 0;
+bool TSndfileReader::Seek(uint64_t Target) {
     Place = UnknownPlace;
-    // A restart goes by the stream's start: the library decodes forward to a place close
-    // ahead instead of seeking, which would carry the decoder's state over from the frames
-    // read before.
-    if (Anchored && from > 0 && sf_seek(Handle, 0, SEEK_SET) != 0) return false;
-    if (sf_seek(Handle, static_cast<sf_count_t>(from), SEEK_SET) != static_cast<sf_count_t>(from))
-        return false;
+    if (!Anchored) {
+        if (!Decoder->Seek(Target)) return false;
+        Place = Target;
+        return true;
+    }
+    const uint64_t anchor = Target - Target % AnchorFrames;
+    const uint64_t from = anchor > Preroll ? anchor - Preroll : 0;
+    if (!Decoder->Restart(from)) return false;
     Place = from;
     Span = anchor / AnchorFrames;
-    return Frame == from || Decode(nullptr, static_cast<int64_t>(Frame - from)) ==
-                                static_cast<int64_t>(Frame - from);
+    const auto drop = static_cast<int64_t>(Target - from);
+    return drop == 0 || Decode(nullptr, drop) == drop;
 }
 
 int64_t TSndfileReader::Decode(uint8_t* Dest, int64_t Count) {
@@ -285,25 +281,8 @@ int64_t TSndfileReader::Decode(uint8_t* Dest, int64_t Count) {
     const unsigned align = BytesOf(Kind) * Channels;
     int64_t done = 0;
     while (done < Count) {
-        const auto want = static_cast<sf_count_t>(std::min(ChunkFrames, Count - done));
-        void* const s = Scratch.data();
-        sf_count_t got = 0;
-        switch (Kind) {
-        case TDecodedKind::U8:
-        case TDecodedKind::S16:
-            got = sf_readf_short(Handle, static_cast<short*>(s), want);
-            break;
-        case TDecodedKind::S24:
-        case TDecodedKind::S32:
-            got = sf_readf_int(Handle, static_cast<int*>(s), want);
-            break;
-        case TDecodedKind::F32:
-            got = sf_readf_float(Handle, static_cast<float*>(s), want);
-            break;
-        case TDecodedKind::F64:
-            got = sf_readf_double(Handle, static_cast<double*>(s), want);
-            break;
-        }
+        const int64_t want = std::min(ChunkFrames, Count - done);
+        const int64_t got = Decoder->Read(Kind, Scratch.data(), want);
         if (got <= 0) break;
         if (Dest != nullptr)
             LayOut(Kind, Scratch.data(), Dest + static_cast<size_t>(done) * align,

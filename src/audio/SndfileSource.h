@@ -2,17 +2,12 @@
 // Sources in the formats the sound-file library decodes (FLAC, Ogg Vorbis, Opus, MP3, AIFF,
 // AIFF-C, CAF, W64): the decoded sound presented as the bytes of a WAV data chunk, so that the
 // source's windows, conversions and frame picking serve every format alike.
+#include "audio/FrameDecoder.h"
 #include "audio/UWavFmt.h"
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-class TFileHandle;
-struct sf_private_tag;
-
-// How a decoded sample is fetched from the library and laid out in the presented bytes.
-enum class TDecodedKind : uint8_t { U8, S16, S24, S32, F32, F64 };
 
 // One file decoded on demand. Never writes the file, never holds more of it than one read
 // needs. Lossless formats seek exactly and read on from where the last read ended; lossy ones
@@ -35,7 +30,6 @@ public:
     // bytes), 32-bit float for lossy and float files, 64-bit float for double files.
     const TWavFmt& Format() const { return Fmt; }
     uint64_t Frames() const { return FrameCount; }
-    bool Lossy() const { return Anchored; }
 
     // Reads up to Count bytes of the presented sound from byte Offset; fewer at its end or
     // where the file no longer decodes.
@@ -46,18 +40,15 @@ public:
     static constexpr uint64_t AnchorFrames = 65536;
 
 private:
-    struct TVirtualFile;
     TSndfileReader();
-    // Places the decoder so that the next frame it gives is Frame, restarting at Frame's
+    // Places the decoder so that the next frame it gives is Target, restarting at Target's
     // anchor in a lossy source.
-    bool Seek(uint64_t Frame);
-    // Decodes up to Count frames at the decoder's place into Dest in the presented layout.
+    bool Seek(uint64_t Target);
+    // Decodes up to Count frames at the decoder's place into Dest in the presented layout, or
+    // drops them where Dest is null.
     int64_t Decode(uint8_t* Dest, int64_t Count);
-    // The true end of an MPEG stream whose headers give only an estimate.
-    uint64_t MeasuredMpegFrames(uint64_t Estimate);
 
-    std::unique_ptr<TVirtualFile> File;
-    sf_private_tag* Handle = nullptr;
+    std::unique_ptr<TFrameDecoder> Decoder;
     TWavFmt Fmt;
     TDecodedKind Kind = TDecodedKind::S16;
     uint16_t Channels = 0;

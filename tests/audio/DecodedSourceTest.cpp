@@ -174,6 +174,12 @@ TEST_F(DecodedSource, LossyFilesReadAsFfmpegDecodesThem) {
          "ffmpeg -loglevel error -i {dir}/f.mp3 -f f32le {dir}/out.raw", 2, 44100, 1e-5},
         {"MP3 mono at 22,050 Hz", "f.mp3", "lame --quiet -m m -b 48 {dir}/m22.wav {dir}/f.mp3",
          "ffmpeg -loglevel error -i {dir}/f.mp3 -f f32le {dir}/out.raw", 1, 22050, 1e-5},
+        // Without a Xing header the length is counted frame by frame when the file opens.
+        {"MP3 without a Xing header", "f.mp3", "lame --quiet -t -b 128 {dir}/s44.wav {dir}/f.mp3",
+         "ffmpeg -loglevel error -i {dir}/f.mp3 -f f32le {dir}/out.raw", 2, 44100, 1e-5},
+        {"MP3 after an ID3v2 tag", "f.mp3",
+         "lame --quiet -b 160 --add-id3v2 --tt Title --ta Artist {dir}/s44.wav {dir}/f.mp3",
+         "ffmpeg -loglevel error -i {dir}/f.mp3 -f f32le {dir}/out.raw", 2, 44100, 1e-5},
         {"Ogg Vorbis stereo", "f.ogg", "oggenc -Q -o {dir}/f.ogg {dir}/s44.wav",
          "ffmpeg -loglevel error -i {dir}/f.ogg -f f32le {dir}/out.raw", 2, 44100, 1e-5},
         {"Ogg Vorbis mono at 22,050 Hz", "f.ogg", "oggenc -Q -o {dir}/f.ogg {dir}/m22.wav",
@@ -205,10 +211,7 @@ TEST_F(DecodedSource, LossyFilesReadAsFfmpegDecodesThem) {
 }
 
 // A lossy decoder placed anywhere gives the frames it gives read on from the start: a clip
-// cut anywhere renders them, in whatever order clips are read. Exact, but for MP3 streams of
-// one channel or below 32,000 Hz: mpg123 keeps its synthesis filter's phase over seeks, which
-// changes the order of its float sums and so the last bits of some samples, by less than a
-// step of a 24-bit sample (docs/sources.md).
+// cut anywhere renders them bit for bit, in whatever order clips are read.
 TEST_F(DecodedSource, ClipCutAnywhereInALossySourceRendersAsAReadFromItsStart) {
     TClipUnitScope unit;
     Run("sox -n -r 44100 -c 2 -b 16 {dir}/s44.wav synth 9.1 sine 300-3000 pinknoise vol 0.4");
@@ -220,19 +223,14 @@ TEST_F(DecodedSource, ClipCutAnywhereInALossySourceRendersAsAReadFromItsStart) {
     Run("oggenc -Q -o {dir}/m.ogg {dir}/m22.wav");
     Run("opusenc --quiet {dir}/s48.wav {dir}/s.opus");
     std::mt19937 random(29);
-    const struct {
-        const char* File;
-        double Bound; // how far a sample may stray
-    } cases[] = {
-        {"s.mp3", 0}, {"m.mp3", std::ldexp(1.0, -23)}, {"s.ogg", 0}, {"m.ogg", 0}, {"s.opus", 0}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.File);
+    for (const char* file : {"s.mp3", "m.mp3", "s.ogg", "m.ogg", "s.opus"}) {
+        SCOPED_TRACE(file);
         TWavStream whole;
-        whole.Open(Dir.Path(c.File));
+        whole.Open(Dir.Path(file));
         ASSERT_TRUE(whole.FileStream);
-        const std::vector<float> all = Floats(ReadWhole(whole));
+        const Bytes all = ReadWhole(whole);
         const TWavFmt& f = whole.Fmt;
-        TWavStream* source = FindOrOpenSource(Dir.Path(c.File));
+        TWavStream* source = FindOrOpenSource(Dir.Path(file));
         std::uniform_int_distribution<int64_t> at(0, FrameAt(whole.Length, GridRate) - 1);
         for (int cut = 0; cut < 40; ++cut) {
             TOnsetu clip;
@@ -241,15 +239,12 @@ TEST_F(DecodedSource, ClipCutAnywhereInALossySourceRendersAsAReadFromItsStart) {
             clip.SetSpan(start, std::min<Extended>(whole.Length - start, 0.3L));
             const int64_t first = FrameAt(clip.Start, f.nSamplesPerSec());
             const int64_t n = SpanFrames(0, clip.Length, f.nSamplesPerSec());
-            Bytes rendered(static_cast<size_t>(n) * f.nBlockAlign());
-            ASSERT_EQ(clip.RenderFrames(rendered.data(), f, 0, 0, n), n);
-            const std::vector<float> got = Floats(rendered);
-            double worst = 0;
-            for (size_t i = 0; i < got.size(); ++i)
-                worst =
-                    std::max(worst, std::fabs(double(got[i]) -
-                                              all[static_cast<size_t>(first) * f.nChannels() + i]));
-            EXPECT_LE(worst, c.Bound) << "cut " << cut << " at frame " << first;
+            Bytes got(static_cast<size_t>(n) * f.nBlockAlign());
+            ASSERT_EQ(clip.RenderFrames(got.data(), f, 0, 0, n), n);
+            EXPECT_TRUE(
+                std::equal(got.begin(), got.end(),
+                           all.begin() + static_cast<std::ptrdiff_t>(first * f.nBlockAlign())))
+                << "cut " << cut << " at frame " << first;
         }
     }
 }
