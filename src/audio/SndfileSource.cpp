@@ -18,9 +18,8 @@ struct TKindRule {
     bool Lossy;
 };
 
-// What each encoding the sources take is presented as. Integers keep their width (20-bit ALAC
-// in 24 bits, companded 8-bit codes as the 16-bit values they stand for); lossy codecs decode
-// to float.
+// What each encoding the sources take is presented as. Integers keep their width (companded
+// 8-bit codes as the 16-bit values they stand for); lossy codecs decode to float.
 constexpr TKindRule KindRules[] = {
     {SF_FORMAT_PCM_S8, TDecodedKind::U8, 8, false},
     {SF_FORMAT_PCM_U8, TDecodedKind::U8, 8, false},
@@ -31,10 +30,6 @@ constexpr TKindRule KindRules[] = {
     {SF_FORMAT_DOUBLE, TDecodedKind::F64, 64, false},
     {SF_FORMAT_ULAW, TDecodedKind::S16, 16, false},
     {SF_FORMAT_ALAW, TDecodedKind::S16, 16, false},
-    {SF_FORMAT_ALAC_16, TDecodedKind::S16, 16, false},
-    {SF_FORMAT_ALAC_20, TDecodedKind::S24, 24, false},
-    {SF_FORMAT_ALAC_24, TDecodedKind::S24, 24, false},
-    {SF_FORMAT_ALAC_32, TDecodedKind::S32, 32, false},
     {SF_FORMAT_VORBIS, TDecodedKind::F32, 32, true},
     {SF_FORMAT_OPUS, TDecodedKind::F32, 32, true},
     {SF_FORMAT_MPEG_LAYER_I, TDecodedKind::F32, 32, true},
@@ -261,6 +256,7 @@ std::unique_ptr<TSndfileReader> TSndfileReader::Open(const TFileHandle& File, ui
 
 bool TSndfileReader::Seek(uint64_t Target) {
     Place = UnknownPlace;
+    TailFrames = 0;
     if (!Anchored) {
         if (!Decoder->Seek(Target)) return false;
         Place = Target;
@@ -291,7 +287,23 @@ int64_t TSndfileReader::Decode(uint8_t* Dest, int64_t Count) {
         if (got < want) break;
     }
     Place = done == Count ? Place + static_cast<uint64_t>(done) : UnknownPlace;
+    KeepTail(Dest, static_cast<uint64_t>(done));
     return done;
+}
+
+void TSndfileReader::KeepTail(const uint8_t* Decoded, uint64_t Frames) {
+    const unsigned align = Fmt.nBlockAlign();
+    if (Decoded == nullptr || Place == UnknownPlace) {
+        TailFrames = 0;
+        return;
+    }
+    if (Tail.empty()) Tail.resize(static_cast<size_t>(TailLimit) * align);
+    // The last TailLimit frames of what the tail held and what was decoded after it.
+    const uint64_t kept = std::min(TailFrames, TailLimit - std::min(Frames, TailLimit));
+    const uint64_t taken = std::min(Frames, TailLimit);
+    std::memmove(Tail.data(), Tail.data() + (TailFrames - kept) * align, kept * align);
+    std::memcpy(Tail.data() + kept * align, Decoded + (Frames - taken) * align, taken * align);
+    TailFrames = kept + taken;
 }
 
 size_t TSndfileReader::ReadAt(uint64_t Offset, uint8_t* Dest, size_t Count) {
@@ -300,6 +312,17 @@ size_t TSndfileReader::ReadAt(uint64_t Offset, uint8_t* Dest, size_t Count) {
     size_t skip = static_cast<size_t>(Offset % align);
     size_t done = 0;
     while (done < Count && frame < FrameCount) {
+        // A read that starts a little before the decoder's place takes those frames from the
+        // ones decoded last: a reader walking on asks again for the end of its last read.
+        if (frame < Place && Place - frame <= TailFrames) {
+            const size_t at = static_cast<size_t>(TailFrames - (Place - frame)) * align + skip;
+            const size_t n = std::min(static_cast<size_t>(TailFrames) * align - at, Count - done);
+            std::memcpy(Dest + done, Tail.data() + at, n);
+            done += n;
+            frame = Place;
+            skip = 0;
+            continue;
+        }
         // Reads on where the last one ended, except across an anchor of a lossy source.
         const bool onward = Place == frame && (!Anchored || frame / AnchorFrames == Span);
         if (!onward && !Seek(frame)) break;

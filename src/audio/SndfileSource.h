@@ -47,6 +47,8 @@ private:
     // Decodes up to Count frames at the decoder's place into Dest in the presented layout, or
     // drops them where Dest is null.
     int64_t Decode(uint8_t* Dest, int64_t Count);
+    // Keeps the last frames of Frames just decoded into Decoded (null: dropped) as the tail.
+    void KeepTail(const uint8_t* Decoded, uint64_t Frames);
 
     std::unique_ptr<TFrameDecoder> Decoder;
     TWavFmt Fmt;
@@ -66,4 +68,9 @@ private:
     // allocated at the first read.
     std::vector<uint8_t> Scratch;
     std::vector<uint8_t> CutFrame;
+    // The last TailFrames frames decoded, in the presented layout, ending at Place: at most
+    // TailLimit frames (64 KiB of float stereo), allocated at the first read.
+    static constexpr uint64_t TailLimit = 8192;
+    std::vector<uint8_t> Tail;
+    uint64_t TailFrames = 0;
 };

@@ -241,6 +241,7 @@ void TWavStream::Open(const std::string& Name) {
 
         DataOffset = static_cast<uint32_t>(h.DataOffset);
         DataSize = size;
+        Decoder.reset();
         FileStream = std::move(file);
     } else {
         // The decoder reads through FileStream, which it must not outlive.

@@ -80,6 +80,7 @@ TEST_F(DecodedSource, LosslessFilesReadAsTheirIndependentDecoderGivesThem) {
         bool Float;
         const char* File;
         std::string Encode, Decode; // from in.raw to File, from File to out.raw
+        bool Companded = false;     // 8-bit codes of 16-bit values: the pair is not lossless
     } cases[] = {
         {"FLAC 16-bit stereo", 2, 16, false, "f.flac",
          "flac -s --force-raw-format --endian=little --sign=signed --channels=2 --bps=16 "
@@ -120,6 +121,14 @@ TEST_F(DecodedSource, LosslessFilesReadAsTheirIndependentDecoderGivesThem) {
          "ffmpeg -loglevel error -f s16le -ar 44100 -ac 1 -i {dir}/in.raw -c:a pcm_s16be "
          "{dir}/f.caf",
          "ffmpeg -loglevel error -i {dir}/f.caf -f s16le {dir}/out.raw"},
+        {"AIFF-C mu-law mono", 1, 16, false, "f.aifc",
+         "ffmpeg -loglevel error -f s16le -ar 44100 -ac 1 -i {dir}/in.raw -c:a pcm_mulaw "
+         "{dir}/f.aifc",
+         "ffmpeg -loglevel error -i {dir}/f.aifc -f s16le {dir}/out.raw", true},
+        {"CAF A-law stereo", 2, 16, false, "f.caf",
+         "ffmpeg -loglevel error -f s16le -ar 44100 -ac 2 -i {dir}/in.raw -c:a pcm_alaw "
+         "{dir}/f.caf",
+         "ffmpeg -loglevel error -i {dir}/f.caf -f s16le {dir}/out.raw", true},
         {"W64 16-bit stereo", 2, 16, false, "f.w64",
          "sox -t raw -r 44100 -e signed -b 16 -c 2 -L {dir}/in.raw -t w64 {dir}/f.w64",
          "sox -t w64 {dir}/f.w64 -t raw -e signed -b 16 -L {dir}/out.raw"},
@@ -135,7 +144,9 @@ TEST_F(DecodedSource, LosslessFilesReadAsTheirIndependentDecoderGivesThem) {
         Run("rm -f {dir}/f.* {dir}/out.raw && " + c.Encode);
         Run(c.Decode);
         Bytes expected = ReadFile(Dir.Path("out.raw"));
-        ASSERT_EQ(expected, samples) << "the encoder and decoder pair is lossless";
+        if (!c.Companded) {
+            ASSERT_EQ(expected, samples) << "the encoder and decoder pair is lossless";
+        }
         if (c.Bits == 8) expected = Unsigned8(expected);
 
         TWavStream source;
