@@ -54,7 +54,7 @@ std::unique_ptr<TMpegHandle> OpenHandle(const TFileHandle& File, int64_t Size) {
 class TMpegDecoder : public TFrameDecoder {
 public:
     TMpegDecoder(const TFileHandle& Of, int64_t Bytes, std::unique_ptr<TMpegHandle> First)
-        : File(Of), Size(Bytes), Current(std::move(First)) {}
+        : File(Of), Size(Bytes), Index(std::move(First)) {}
 
     // A seek within one decoder would carry its filter's phase over: every placing restarts.
     bool Seek(uint64_t Frame) override { return Restart(Frame); }
@@ -62,13 +62,14 @@ public:
     bool Restart(uint64_t Frame) override {
         std::unique_ptr<TMpegHandle> fresh = OpenHandle(File, Size);
         if (fresh == nullptr) return false;
-        // The frames' places the last decoder found, so that this one seeks without reading
-        // the stream from its start.
+        // The indexing decoder finds the frames' places up to Frame, reading on from where it
+        // stood (a decoder given an index extends it no further), and the fresh one seeks by
+        // them without reading the stream from its start.
+        mpg123_seek(Index->Handle, static_cast<off_t>(Frame), SEEK_SET);
         off_t* offsets = nullptr;
         off_t step = 0;
         size_t fill = 0;
-        if (Current != nullptr && mpg123_index(Current->Handle, &offsets, &step, &fill) == 0 &&
-            fill > 0)
+        if (mpg123_index(Index->Handle, &offsets, &step, &fill) == MPG123_OK && fill > 0)
             mpg123_set_index(fresh->Handle, offsets, step, fill);
         Current = std::move(fresh);
         return mpg123_seek(Current->Handle, static_cast<off_t>(Frame), SEEK_SET) ==
@@ -76,6 +77,7 @@ public:
     }
 
     int64_t Read(TDecodedKind, void* Samples, int64_t Frames) override {
+        if (Current == nullptr) return 0;
         const size_t frameBytes = sizeof(float) * static_cast<size_t>(Current->Channels);
         const size_t want = static_cast<size_t>(Frames) * frameBytes;
         auto* out = static_cast<unsigned char*>(Samples);
@@ -92,6 +94,8 @@ public:
 private:
     const TFileHandle& File;
     int64_t Size;
+    // Seeks only, to keep the frame index; never decodes what a source reads.
+    std::unique_ptr<TMpegHandle> Index;
     std::unique_ptr<TMpegHandle> Current;
 };
 

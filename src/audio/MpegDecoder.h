@@ -2,7 +2,7 @@
 // MPEG audio (MP3, and layers I and II) decoded by mpg123 directly: a decoder placed by a seek
 // keeps its synthesis filter's phase from what it decoded before, which changes the last bits
 // of its float sums, so each restart takes a fresh decoder, placed quickly by the frame index
-// the last one built.
+// that a decoder kept for seeking builds.
 #include "audio/FrameDecoder.h"
 #include <cstdint>
 #include <memory>
