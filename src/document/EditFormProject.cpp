@@ -105,7 +105,9 @@ void TEditForm::LoadProject(const TProjectData& Data, const std::vector<std::str
         if (Ref < 0 || SourceNames[static_cast<size_t>(Ref)].empty()) return "Nil";
         return SourceNames[static_cast<size_t>(Ref)];
     };
-    OutputFormat.Assign(MakeWavFmt(Data.Channels, Data.SamplesPerSec, Data.BitsPerSample));
+    // A document mixes 32-bit samples as float only (a lossy or float source's own format).
+    OutputFormat.Assign(MakeWavFmt(Data.Channels, Data.SamplesPerSec, Data.BitsPerSample,
+                                   Data.BitsPerSample == 32));
     GridInterval = Data.GridInterval;
     GridOffset = Data.GridOffset;
     ShowGrid = Data.ShowGrid;
