@@ -1,10 +1,13 @@
 // Reading, converting and rendering sources; opening small and huge files.
+#include "RecordingCanvas.h"
+#include "RunCommand.h"
 #include "WavFixture.h"
 #include "audio/UOnsetu.h"
 #include "edit/CoreUnits.h"
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -156,4 +159,73 @@ void ResidentOf255Sources(benchmark::State& state) {
     }
 }
 BENCHMARK(ResidentOf255Sources)->Iterations(1)->Unit(benchmark::kMillisecond);
+// One sound (a sweep on the left, pink noise on the right) Seconds long, in the format of
+// Ext, written by independent encoders from the WAV file sox makes; made once a run.
+std::string SoundFile(int Seconds, const std::string& Ext) {
+    static std::map<std::string, std::string> made;
+    const std::string base = Files().Path("sound" + std::to_string(Seconds)), path = base + Ext;
+    if (made.count(path) != 0) return path;
+    const std::string wav = "'" + base + ".wav'", out = "'" + path + "'";
+    const std::map<std::string, std::string> encoders = {
+        {".wav", ""},
+        {".flac", "flac -s -o " + out + " " + wav},
+        {".mp3", "lame --quiet -b 128 " + wav + " " + out},
+        {".ogg", "oggenc -Q -o " + out + " " + wav},
+        {".opus", "opusenc --quiet " + wav + " " + out},
+        {".aiff", "sox " + wav + " " + out},
+    };
+    std::string said;
+    if (made.count(base + ".wav") == 0 &&
+        testwav::RunCommand("sox -n -r 44100 -c 2 -b 16 " + wav + " synth " +
+                                std::to_string(Seconds) + " sine 300-3000 pinknoise vol 0.4",
+                            said) != 0)
+        std::abort();
+    made[base + ".wav"] = base + ".wav";
+    if (!encoders.at(Ext).empty() && testwav::RunCommand(encoders.at(Ext), said) != 0) std::abort();
+    made[path] = path;
+    return path;
+}
+
+// Opening an hour's recording and drawing the first screen of its lane: 1,900 columns at
+// 0.01 s a pixel, 19 s of sound read from the start. A FLAC or MP3 file beside the WAV file
+// of the same sound.
+void OpenAndFirstScreen(benchmark::State& state, const std::string& Ext) {
+    const std::string path = SoundFile(3600, Ext);
+    for (auto _ : state) {
+        TWavStream source;
+        source.Open(path);
+        TOnsetu clip;
+        clip.SetSource(&source);
+        clip.SetScale(0.01L);
+        TRecordingCanvas canvas;
+        clip.Draw(canvas, {0, 0, 1900, 70}, 0, 30, 50, 70, 70);
+        benchmark::DoNotOptimize(canvas.Calls.data());
+    }
+}
+BENCHMARK_CAPTURE(OpenAndFirstScreen, wav, std::string(".wav"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OpenAndFirstScreen, flac, std::string(".flac"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OpenAndFirstScreen, mp3, std::string(".mp3"))->Unit(benchmark::kMillisecond);
+
+// Playback's reads of a minute's recording: 512 frames at a time into 44,100 Hz 16-bit
+// stereo, from the start to the end and again; frames/s counts the frames read.
+void ReadOnward(benchmark::State& state, const std::string& Ext) {
+    TWavStream source;
+    source.Open(SoundFile(60, Ext));
+    const TWavFmt cd = Format(2, 44100, 16);
+    std::vector<uint8_t> out(512 * 4);
+    int64_t at = 0, frames = 0;
+    for (auto _ : state) {
+        const int64_t got = source.ReadFrames(out.data(), cd, 0, at, 512);
+        frames += got;
+        at = got == 512 ? at + 512 : 0;
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK_CAPTURE(ReadOnward, wav, std::string(".wav"));
+BENCHMARK_CAPTURE(ReadOnward, flac, std::string(".flac"));
+BENCHMARK_CAPTURE(ReadOnward, aiff, std::string(".aiff"));
+BENCHMARK_CAPTURE(ReadOnward, mp3, std::string(".mp3"));
+BENCHMARK_CAPTURE(ReadOnward, ogg, std::string(".ogg"));
+BENCHMARK_CAPTURE(ReadOnward, opus, std::string(".opus"));
 } // namespace

@@ -1,7 +1,8 @@
 # Fails when a source under SOURCE_ROOT includes a folder its layer may not depend on.
 # Layers: audio <- edit <- files <- settings <- document <- app; edit <- view <- document; and
-# output <- document. audio/, edit/ and files/ use the standard library only; output/ adds ALSA;
-# settings/ adds Qt Core; view/, document/ and app/ add Qt Widgets.
+# output <- document. audio/, edit/ and files/ use the standard library only, and audio/ the
+# decoding libraries' <sndfile.h> and <mpg123.h> besides; output/ adds ALSA; settings/ adds Qt
+# Core; view/, document/ and app/ add Qt Widgets.
 get_filename_component(SOURCE_ROOT "${SOURCE_ROOT}" ABSOLUTE)
 if(NOT SOURCE_ROOT)
   message(FATAL_ERROR "SOURCE_ROOT not set")
@@ -18,6 +19,7 @@ set(allowed_app audio edit files settings view output document app)
 set(project_folders audio edit files settings view output document app)
 set(qt_layers settings view document app)
 set(alsa_layers output)
+set(decoder_layers audio)
 
 set(violations "")
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_ROOT} ${SOURCE_ROOT}/*.h ${SOURCE_ROOT}/*.cpp)
@@ -40,6 +42,11 @@ foreach(source ${sources})
       list(FIND qt_layers ${layer} allowed)
       if(allowed EQUAL -1)
         list(APPEND violations "${source}: ${layer}/ may not use Qt (${line})")
+      endif()
+    elseif(line MATCHES "#[ \t]*include[ \t]*<(sndfile|mpg123)")
+      list(FIND decoder_layers ${layer} allowed)
+      if(allowed EQUAL -1)
+        list(APPEND violations "${source}: ${layer}/ may not use the decoding libraries (${line})")
       endif()
     elseif(line MATCHES "#[ \t]*include[ \t]*<alsa/")
       list(FIND alsa_layers ${layer} allowed)

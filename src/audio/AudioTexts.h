@@ -2,8 +2,11 @@
 // Every text of the audio layer that reaches the user.
 #include <string>
 
-// Open's refusals, shown as warnings.
-inline constexpr const char* MsgNotWave = "このファイルはWAVEファイルではありません.";
+// Open's refusals, shown as warnings. A file that no reader takes is told which ones are.
+inline constexpr const char* MsgNotWave =
+    "このファイルはWAVEファイルではありません.\n"
+    "開けるのは WAV (RF64, BW64 を含む), FLAC, Ogg Vorbis, Opus, MP3, AIFF, AIFF-C, CAF, "
+    "W64 のファイルです.";
 inline constexpr const char* MsgUnsupportedFmt = "この形式のファイルには対応しておりません.";
 
 // A file that exists but cannot be read.

@@ -67,10 +67,9 @@ const uint8_t* TWavStream::FetchRaw(uint64_t S0, uint64_t N, uint64_t& Got) {
     uint64_t& start = spare ? SpareStart : WindowStart;
     uint64_t& length = spare ? SpareLength : WindowLength;
     length = 0;
-    const uint64_t at = uint64_t(DataOffset) + S0;
-    size_t got = FileStream.ReadAt(at, into, want);
+    size_t got = ReadSound(S0, into, want);
     // A failing read further ahead must not cost the bytes asked for.
-    if (got < N && want > N) got = FileStream.ReadAt(at, into, N);
+    if (got < N && want > N) got = ReadSound(S0, into, N);
     start = S0;
     length = got;
     SpareServedLast = spare;

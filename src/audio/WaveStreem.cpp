@@ -2,6 +2,7 @@
 #include "audio/AudioTexts.h"
 #include "audio/Errors.h"
 #include "audio/Grov.h"
+#include "audio/SndfileSource.h"
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -61,6 +62,13 @@ bool ReadFormat(const TFileHandle& File, uint64_t Pos, uint32_t Size, ParsedHead
         h.ValidBits = GetLE16(rec + 18);
     }
     return true;
+}
+
+// Whether the file starts as a WAV file does: those are ours to read, or to refuse.
+bool IsWaveFile(const TFileHandle& File) {
+    uint8_t riff[4];
+    return ReadExact(File, 0, riff, 4) &&
+           (IdIs(riff, "RIFF") || IdIs(riff, "RF64") || IdIs(riff, "BW64"));
 }
 
 // Walks the chunks after "RIFF"/"WAVE" (or "RF64"/"BW64" and "WAVE"): takes the "fmt " chunk,
@@ -211,33 +219,54 @@ void TWavStream::Open(const std::string& Name) {
     if (!file || fstat(file.Get(), &st) != 0) throw EFOpenError(Name);
 
     const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
-    ParsedHeader h = ParseHeader(file, fileSize);
-    if (!h.Refusal && !SupportedFormat(h)) h.Refusal = MsgUnsupportedFmt;
-    if (h.Refusal) {
-        file = TFileHandle();
-        ShowOpenWarning(h.Refusal, Name);
-        return;
+    if (IsWaveFile(file)) {
+        ParsedHeader h = ParseHeader(file, fileSize);
+        if (!h.Refusal && !SupportedFormat(h)) h.Refusal = MsgUnsupportedFmt;
+        if (h.Refusal) {
+            file = TFileHandle();
+            ShowOpenWarning(h.Refusal, Name);
+            return;
+        }
+
+        Fmt.SetChannels(h.Format.nChannels);
+        Fmt.SetSamplesPerSec(h.Format.nSamplesPerSec);
+        Fmt.SetBitsPerSample(h.Format.wBitsPerSample);
+        // Valid bits below the container are read as the container: the low bits are zero.
+        Fmt.SetFloat(h.Format.wFormatTag == WaveFormatFloat);
+
+        // A declared size beyond the end of the file would promise sound that is not there.
+        const uint64_t held = fileSize - std::min(fileSize, h.DataOffset);
+        uint64_t size = h.DataSize;
+        if (size > held) size = held - held % Fmt.nBlockAlign();
+
+        DataOffset = static_cast<uint32_t>(h.DataOffset);
+        DataSize = size;
+        Decoder.reset();
+        FileStream = std::move(file);
+    } else {
+        // The decoder reads through FileStream, which it must not outlive.
+        FileStream = std::move(file);
+        const char* refusal = nullptr;
+        Decoder = TSndfileReader::Open(FileStream, fileSize, refusal);
+        if (!Decoder) {
+            FileStream = TFileHandle();
+            ShowOpenWarning(refusal, Name);
+            return;
+        }
+        Fmt.Assign(Decoder->Format());
+        DataOffset = 0;
+        DataSize = Decoder->Frames() * Fmt.nBlockAlign();
     }
-
-    Fmt.SetChannels(h.Format.nChannels);
-    Fmt.SetSamplesPerSec(h.Format.nSamplesPerSec);
-    Fmt.SetBitsPerSample(h.Format.wBitsPerSample);
-    // Valid bits below the container are read as the container: the low bits are zero.
-    Fmt.SetFloat(h.Format.wFormatTag == WaveFormatFloat);
-
-    // A declared size beyond the end of the file would promise sound that is not there.
-    const uint64_t held = fileSize - std::min(fileSize, h.DataOffset);
-    uint64_t size = h.DataSize;
-    if (size > held) size = held - held % Fmt.nBlockAlign();
-
-    DataOffset = static_cast<uint32_t>(h.DataOffset);
-    DataSize = size;
     Length =
         QuantizeSec(static_cast<Extended>(DataSize / Fmt.nBlockAlign()) / Fmt.nSamplesPerSec());
-    FileStream = std::move(file);
     FileDevice = st.st_dev;
     FileInode = st.st_ino;
     FileName = Name;
+}
+
+size_t TWavStream::ReadSound(uint64_t Offset, uint8_t* Dest, size_t Count) {
+    return Decoder ? Decoder->ReadAt(Offset, Dest, Count)
+                   : FileStream.ReadAt(uint64_t(DataOffset) + Offset, Dest, Count);
 }
 
 uint32_t TWavStream::SecToByte(Extended s) const {

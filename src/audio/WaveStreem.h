@@ -11,6 +11,8 @@
 #include <sys/types.h>
 #include <vector>
 
+class TSndfileReader;
+
 // Bytes of the data chunk one read of the file fetches at least when it continues the reads
 // before it, so that the small blocks of playback, saving and a lane take one read in many;
 // about 1.5 s of 44,100 Hz 16-bit stereo.
@@ -66,7 +68,10 @@ private:
     pthread_mutex_t Handle;
 };
 
-// One WAV file, opened read-only and kept open while the source lives. Never written.
+// One sound file, opened read-only and kept open while the source lives. Never written. WAV,
+// RF64 and BW64 files are read by our own reader; other formats are decoded by TSndfileReader
+// and presented as the data chunk of a WAV file in their own width, so that every read below
+// serves them alike.
 class TWavStream {
 public:
     TWavStream();
@@ -76,7 +81,8 @@ public:
 
     TWavFmt Fmt;
     std::string FileName;
-    // In 64 bits: the data chunk of an RF64 file is larger than 32 bits count.
+    // In 64 bits: the data chunk of an RF64 file is larger than 32 bits count. Of a decoded
+    // source, the bytes its decoded sound takes in Fmt.
     uint64_t DataSize = 0;
     Extended Length = 0;
     TFileHandle FileStream;
@@ -86,8 +92,9 @@ public:
     std::vector<uint8_t> ReadBuffer;
     uint32_t ReadBufferSize = 0;
 
-    // Accepts and parses a WAV file; refusals are shown through the warning handler and
-    // leave the source as it was. Throws EFOpenError when the file exists but can't be read.
+    // Accepts and parses a WAV file, or another format the decoder takes; refusals are shown
+    // through the warning handler and leave the source as it was. Throws EFOpenError when the file
+    // exists but can't be read.
     void Open(const std::string& Name);
 
     uint32_t SecToByte(Extended s) const;
@@ -117,6 +124,9 @@ private:
     // ago.
     // Caller holds ReadLock.
     const uint8_t* FetchRaw(uint64_t S0, uint64_t N, uint64_t& Got);
+    // Up to Count bytes of the sound from byte Offset of the data chunk: read from the file,
+    // or decoded. Caller holds ReadLock.
+    size_t ReadSound(uint64_t Offset, uint8_t* Dest, size_t Count);
 
     // Protects ReadBuffer, ReadBufferSize and the two windows: one read of this source at a
     // time (the GUI thread, the view's worker and the sound worker).
@@ -134,6 +144,9 @@ private:
     bool SpareServedLast = false;
     dev_t FileDevice = 0;
     ino_t FileInode = 0;
+    // The decoder of a source in another format than WAV; null for WAV. Reads of it take turns
+    // on ReadLock too.
+    std::unique_ptr<TSndfileReader> Decoder;
 };
 
 // The process-wide registry of sources. Owns them; lookups compare file names exactly.

@@ -1,4 +1,5 @@
 #include "RecordingCanvas.h"
+#include "RunCommand.h"
 #include "WavFixture.h"
 #include "audio/Grov.h"
 #include "audio/UOnsetu.h"
@@ -106,4 +107,56 @@ TEST(ReadSpanThreads, ClipsDrawOnTwoThreadsAtOnceAsOnOne) {
     drawer();
     other.join();
     EXPECT_EQ(failures.load(), 0);
+}
+
+// The sound worker, the view's worker and the GUI thread read one FLAC or MP3 source at once,
+// each at its own places, through one decoder: every read gives what it gives on its own.
+TEST(ReadSpanThreads, ThreeThreadsReadOneDecodedSourceAsOneThreadDoes) {
+    TempDir dir;
+    std::string said;
+    const std::string wav = dir.Write("s.wav", Canonical(2, 44100, 16, Pattern(2, 16, 44100 * 6)));
+    ASSERT_EQ(RunCommand("flac -s -o '" + dir.Path("s.flac") + "' '" + wav +
+                             "' && lame --quiet -b 128 '" + wav + "' '" + dir.Path("s.mp3") + "'",
+                         said),
+              0)
+        << said;
+    struct TReads {
+        TWavFmt To;
+        std::vector<int64_t> Firsts;
+        int64_t Count;
+        std::vector<Bytes> Out{};
+        void Run(TWavStream& S) {
+            Out.assign(Firsts.size(), Bytes(size_t(Count) * To.nBlockAlign(), 0));
+            for (size_t i = 0; i < Firsts.size(); ++i)
+                S.ReadFrames(Out[i].data(), To, Firsts[i], 0, Count);
+        }
+    };
+    const TWavFmt cd = Format(2, 44100, 16);
+    TReads playback{cd, {}, 512}, peaks{Format(1, 11025, 8), {}, 110},
+        spans{MakeWavFmt(2, 48000, 32, true), {}, 4000};
+    for (int64_t f = 0; f + 512 < 44100 * 6; f += 512)
+        playback.Firsts.push_back(f);
+    for (int i = 0; i < 300; ++i)
+        peaks.Firsts.push_back((i * 7919) % (44100 * 5));
+    for (int i = 0; i < 100; ++i)
+        spans.Firsts.push_back((i * 104729) % (44100 * 5));
+    for (const char* name : {"s.flac", "s.mp3"}) {
+        SCOPED_TRACE(name);
+        TWavStream alone, shared;
+        alone.Open(dir.Path(name));
+        shared.Open(dir.Path(name));
+        ASSERT_TRUE(alone.FileStream);
+        TReads playbackAlone = playback, peaksAlone = peaks, spansAlone = spans;
+        playbackAlone.Run(alone);
+        peaksAlone.Run(alone);
+        spansAlone.Run(alone);
+        std::thread sound([&] { playback.Run(shared); });
+        std::thread view([&] { peaks.Run(shared); });
+        spans.Run(shared);
+        sound.join();
+        view.join();
+        EXPECT_TRUE(playback.Out == playbackAlone.Out);
+        EXPECT_TRUE(peaks.Out == peaksAlone.Out);
+        EXPECT_TRUE(spans.Out == spansAlone.Out);
+    }
 }

@@ -5,6 +5,7 @@
 #include "files/ProjectFile.h"
 #include "BoxWatcher.h"
 #include "RandomCommands.h"
+#include "RunCommand.h"
 #include "files/SourceFingerprint.h"
 #include <QFile>
 #include <gtest/gtest.h>
@@ -137,6 +138,32 @@ TEST_F(Projects, UndoAfterReopeningGoesBackToTheOpenedFile) {
     // The undone groups stay in the history, and a redo brings them back.
     again.RedoGroup();
     again.RedoGroup();
+    EXPECT_TRUE(MixAll(again) == edited);
+}
+
+// Sources in other formats than WAV are kept by a project as WAV ones are: fingerprinted by
+// their file's bytes, found again and decoded to the same mix.
+TEST_F(Projects, FlacAndMp3SourcesReopenToTheSameMix) {
+    const std::string wav = Dir.Write(
+        "take.wav", testwav::Canonical(2, 44100, 16, testwav::Pattern(2, 16, 44100 * 2, 4)));
+    std::string said;
+    ASSERT_EQ(testwav::RunCommand("flac -s -o '" + Dir.Path("take.flac") + "' '" + wav +
+                                      "' && lame --quiet -b 128 '" + wav + "' '" +
+                                      Dir.Path("take.mp3") + "'",
+                                  said),
+              0)
+        << said;
+    TEditForm& doc = NewDocument();
+    doc.SetSource(FindOrOpenSource(Dir.Path("take.flac")));
+    doc.SetTrackCount(2);
+    Lay(doc, 1, FindOrOpenSource(Dir.Path("take.mp3")));
+    DeleteOnFirstTrack(doc, 0.5L, 1.0L);
+    const std::string path = Dir.Path("takes.sorvane");
+    ASSERT_TRUE(doc.SaveProjectTo(path));
+    const Bytes edited = MixAll(doc);
+    Docs.clear();
+
+    TEditForm& again = Reopen(path);
     EXPECT_TRUE(MixAll(again) == edited);
 }
 

@@ -80,7 +80,7 @@ package)
 
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
-    for lib in libqt6core6 libqt6gui6 libqt6widgets6 libasound2; do
+    for lib in libqt6core6 libqt6gui6 libqt6widgets6 libasound2 libsndfile1; do
         grep -Eq "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends does not name $lib"
     done
     ;;
