@@ -152,6 +152,49 @@ void BM_VolumeRamp(benchmark::State& state) {
 }
 BENCHMARK(BM_VolumeRamp)->Unit(benchmark::kMicrosecond);
 
+// A clip inserted into a track of 10,000 clips at a point given in per cent and removed again:
+// the two primitives every edit comes down to.
+void BM_InsertAndRemoveClip(benchmark::State& state) {
+    THistoryList history;
+    TPart track(0, &history);
+    Fill(track);
+    const auto at = static_cast<int32_t>(track.Count() * state.range(0) / 100);
+    for (auto _ : state) {
+        auto clip = std::make_unique<TOnsetu>();
+        clip->SetLength(Steps(ClipSteps));
+        track.InsertClip(std::move(clip), at, true);
+        track.RemoveClip(at, true);
+        if (history.size() > 100000) history.clear();
+    }
+}
+BENCHMARK(BM_InsertAndRemoveClip)->Arg(0)->Arg(50)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+// Eight tracks of 10,000 clips each, their history list kept by a document, going at once:
+// destroyed as the document closes (or the program ends), or each cleared first with its
+// removals recorded, last first, as the options drop tracks.
+void BM_EightTracksGo(benchmark::State& state, bool Cleared) {
+    THistoryList history;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::unique_ptr<TPart>> tracks;
+        for (int i = 0; i < 8; ++i) {
+            tracks.push_back(std::make_unique<TPart>(i, &history));
+            Fill(*tracks.back());
+        }
+        history.clear();
+        state.ResumeTiming();
+        for (auto track = tracks.rbegin(); track != tracks.rend(); ++track) {
+            if (Cleared) (*track)->Clear();
+            track->reset();
+        }
+    }
+    state.counters["lines"] = static_cast<double>(history.size());
+}
+BENCHMARK_CAPTURE(BM_EightTracksGo, closing, false)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_EightTracksGo, dropped_by_the_options, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 // One undo walk over 1,000 groups and one redo walk back, on the 10,000-clip track.
 void BM_UndoRedo1000Groups(benchmark::State& state) {
     TEditHistory history;

@@ -218,8 +218,10 @@ void TEditForm::SetTrackCount(int32_t Count) {
         Tracks.back()->SetWholeColumnPeaks(WholeColumnPeaks);
     }
     // Last first, so that their DEL lines come in that order.
-    for (int32_t i = n - 1; i >= Count; --i)
+    for (int32_t i = n - 1; i >= Count; --i) {
+        Tracks[static_cast<size_t>(i)]->Clear();
         Tracks[static_cast<size_t>(i)].reset();
+    }
     if (Count < n) Tracks.resize(static_cast<size_t>(Count));
 }
 

@@ -44,12 +44,16 @@ class TPart {
 public:
     // A track with no history list records nothing (scratch tracks, clipboard entries).
     TPart(int32_t Index, THistoryList* HistoryList);
-    // Records the removal of every clip (last first) before the clips go.
+    // Records nothing: closing a document frees its clips in one pass. A track that goes
+    // while its document lives is cleared first (Clear), which records each removal.
     ~TPart();
     TPart(const TPart&) = delete;
     TPart& operator=(const TPart&) = delete;
 
+    // Changed through the primitives; whoever changes it, or a clip's length, directly calls
+    // UpdateLength before the next primitive.
     std::vector<std::unique_ptr<TOnsetu>> Clips;
+    // The clips' lengths summed in order, as UpdateLength sums them.
     Extended Length = 0;
     Extended SecPerPixel = 0.01L;
     // The clips' peaks over each column's whole time (see TOnsetu), for clips inserted later too.
@@ -73,6 +77,7 @@ public:
     // EListError. RemoveClip ignores an index outside the list.
     void InsertClip(std::unique_ptr<TOnsetu> Clip, int32_t Index, bool Record);
     void RemoveClip(int32_t Index, bool Record);
+    // Sums every clip's length again.
     void UpdateLength();
 
     // Thread: the GUI thread, the view's worker and the sound worker at once; each thread
@@ -117,8 +122,8 @@ public:
 
 private:
     // Rendering on the sound worker, the overview's mixdown and the lanes' drawing on the
-    // view's worker and saving on the GUI thread all locate on the same track. Each thread keeps its own
-    // start point, so none drags another's walk away from where it works; the lock keeps a
+    // view's worker and saving on the GUI thread all locate on the same track. Each thread keeps
+    // its own start point, so none drags another's walk away from where it works; the lock keeps a
     // pair from being read half-written.
     struct TLocateSlot {
         std::thread::id Owner{};
@@ -129,6 +134,13 @@ private:
     mutable std::mutex LocateLock; // protects LocateSlots and NextEvicted
     mutable std::array<TLocateSlot, LocateSlotCount> LocateSlots{};
     mutable size_t NextEvicted = 0;
+
+    // Ends[k] is the sum of the lengths of clips 0 to k, added in that order: a clip inserted
+    // or removed at Index sums again from there only, so that appending, and removing from
+    // the end (clearing a track), cost the same at any count, and Length stays bit for bit
+    // the sum over all the clips in order.
+    std::vector<Extended> Ends;
+    void SumLengthsFrom(size_t Index);
 
     TLocateSlot& SlotOfThisThread() const; // LocateLock held
     void ResetLocateCache();
