@@ -31,45 +31,74 @@ uint8_t* WholePieceBuffer() {
     thread_local std::vector<uint8_t> buffer(WholePiece);
     return buffer.data();
 }
-
-// Source frames [From, From + Count) in Target at full volume, read; false where the file
-// ended before the last of them.
-bool ReadPeaks(TWavStream& Source, const TWavFmt& Target, int64_t From, int64_t Count,
-               TPeaks& Peaks) {
-    uint8_t* const buffer = WholePieceBuffer();
-    for (int64_t done = 0; done < Count; done += WholePiece) {
-        const int64_t n = std::min(WholePiece, Count - done);
-        const int64_t got = Source.ReadFrames(buffer, Target, From + done, 0, n);
-        Peaks.Add(buffer, got);
-        if (got < n) return false;
-    }
-    return true;
-}
-
-// The same, the blocks that the frames hold whole taken from Summary where it has them: the
-// frames at both ends read, the blocks between summarised.
-bool RunPeaks(TWavStream& Source, const TWavFmt& Target, const TPeakSummary* Summary, int64_t From,
-              int64_t Count, TPeaks& Peaks) {
-    if (!Summary || Count < SummaryFromBlocks * Block)
-        return ReadPeaks(Source, Target, From, Count, Peaks);
-    // Frames past those summarised are not in the file: reading them would end there too.
-    const int64_t end = std::min(From + Count, static_cast<int64_t>(Summary->Frames));
-    const int64_t first = (From + Block - 1) / Block, last = end / Block;
-    if (last <= first) return ReadPeaks(Source, Target, From, Count, Peaks);
-    ReadPeaks(Source, Target, From, first * Block - From, Peaks);
-    Summary->Extremes(static_cast<uint64_t>(first), static_cast<uint64_t>(last), Peaks.Least,
-                      Peaks.Greatest);
-    Peaks.Any = true;
-    ReadPeaks(Source, Target, last * Block, end - last * Block, Peaks);
-    return end == From + Count;
-}
 } // namespace
 
-bool TOnsetu::ColumnExtremes(Extended T, const TPeakSummary* Summary, uint8_t& Least,
+// Reads the peaks' values of one source for one drawing: where its summary holds blocks
+// whole, from the summary, and the frames around them from the source. The last block read is
+// kept: a column's last frames and the next one's first lie in the same block, and reading it
+// twice would also make the source read ahead far past it at every column.
+class TPeakReader {
+public:
+    TPeakReader(TWavStream& Of, std::shared_ptr<const TPeakSummary> Using)
+        : Target(PeakFormatAt(Of.Fmt.nSamplesPerSec())), Source(Of), Summary(std::move(Using)) {}
+    const TWavFmt Target;
+
+    // Frames [From, From + Count) at full volume, read; false where the file ended before the
+    // last of them.
+    bool Read(int64_t From, int64_t Count, TPeaks& Peaks) {
+        uint8_t* const buffer = WholePieceBuffer();
+        for (int64_t done = 0; done < Count; done += WholePiece) {
+            const int64_t n = std::min(WholePiece, Count - done);
+            const int64_t got = Source.ReadFrames(buffer, Target, From + done, 0, n);
+            Peaks.Add(buffer, got);
+            if (got < n) return false;
+        }
+        return true;
+    }
+
+    // The same, the blocks the frames hold whole taken from the summary where there is one.
+    bool Run(int64_t From, int64_t Count, TPeaks& Peaks) {
+        if (!Summary || Count < SummaryFromBlocks * Block) return Read(From, Count, Peaks);
+        // Frames past those summarised are not in the file: reading would end there too.
+        const int64_t end = std::min(From + Count, static_cast<int64_t>(Summary->Frames));
+        const int64_t first = (From + Block - 1) / Block, last = end / Block;
+        if (last <= first) return Read(From, Count, Peaks);
+        bool whole = Edge(From, first * Block, Peaks);
+        Summary->Extremes(static_cast<uint64_t>(first), static_cast<uint64_t>(last), Peaks.Least,
+                          Peaks.Greatest);
+        Peaks.Any = true;
+        whole = Edge(last * Block, end, Peaks) && whole;
+        return whole && end == From + Count;
+    }
+
+private:
+    // Frames [From, End) of one block, through the block kept.
+    bool Edge(int64_t From, int64_t End, TPeaks& Peaks) {
+        if (End <= From) return true;
+        const int64_t block = From / Block;
+        if (block != KeptBlock) {
+            const int64_t frames =
+                std::min(Block, static_cast<int64_t>(Summary->Frames) - block * Block);
+            KeptCount = Source.ReadFrames(Kept, Target, block * Block, 0, frames);
+            KeptBlock = block;
+        }
+        const int64_t at = From - block * Block;
+        const int64_t to = std::min(End - block * Block, KeptCount);
+        if (to > at) Peaks.Add(Kept + at, to - at);
+        return End - block * Block <= KeptCount;
+    }
+
+    TWavStream& Source;
+    std::shared_ptr<const TPeakSummary> Summary;
+    int64_t KeptBlock = -1, KeptCount = 0;
+    uint8_t Kept[Block];
+};
+
+bool TOnsetu::ColumnExtremes(Extended T, TPeakReader& Reader, uint8_t& Least,
                              uint8_t& Greatest) const {
     if (T >= Length) return false;
     const uint32_t rate = Source->Fmt.nSamplesPerSec();
-    const TWavFmt target = PeakFormatAt(rate);
+    const TWavFmt& target = Reader.Target;
     // The column's frames as a render of it at the source's rate takes them.
     const Extended n = (T + SecPerPixel <= Length) ? SecPerPixel : Length - T;
     const Extended from = QuantizeSec(T);
@@ -82,7 +111,7 @@ bool TOnsetu::ColumnExtremes(Extended T, const TPeakSummary* Summary, uint8_t& L
     // their order: the run's least and greatest scaled are the least and greatest it renders.
     const auto addRun = [&](int64_t From, int64_t Count, uint8_t Volume) {
         TPeaks run;
-        const bool whole = RunPeaks(*Source, target, Summary, first + skip + From, Count, run);
+        const bool whole = Reader.Run(first + skip + From, Count, run);
         if (run.Any) {
             uint8_t ends[2] = {run.Least, run.Greatest};
             ApplyRampEnds(ends, target, {Volume, Volume, 0, 0}, 2);
@@ -171,9 +200,10 @@ void TOnsetu::Draw(TCanvas& Canvas, TRect Rect, Extended Offset, uint8_t WaveHei
         if (PeakSummaries &&
             SecPerPixel * Source->Fmt.nSamplesPerSec() >= SummaryFromBlocks * Block)
             summary = PeakSummaries->Find(*Source);
+        TPeakReader reader(*Source, std::move(summary));
         for (int64_t i = first; i <= last; ++i) {
             uint8_t hi = 0, lo = 255;
-            if (ColumnExtremes(QuantizeSec(Offset + i * SecPerPixel), summary.get(), lo, hi))
+            if (ColumnExtremes(QuantizeSec(Offset + i * SecPerPixel), reader, lo, hi))
                 drawPeaks(i, lo, hi);
         }
     } else if (const Extended span = std::min(SecPerPixel, 0.01L); span > 0) {

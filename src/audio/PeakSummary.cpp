@@ -57,10 +57,13 @@ TWavFmt PeakFormatAt(uint32_t Rate) {
 
 void TPeakSummary::Extremes(uint64_t First, uint64_t End, uint8_t& Least, uint8_t& Greatest) const {
     End = std::min<uint64_t>(End, Low.size());
+    uint8_t least = Least, greatest = Greatest; // of their own, so the loop takes vectors
     for (uint64_t b = First; b < End; ++b) {
-        Least = std::min(Least, Low[b]);
-        Greatest = std::max(Greatest, High[b]);
+        least = Low[b] < least ? Low[b] : least;
+        greatest = High[b] > greatest ? High[b] : greatest;
     }
+    Least = least;
+    Greatest = greatest;
     if (End > First) Served.fetch_add(End - First, std::memory_order_relaxed);
 }
 
@@ -87,12 +90,13 @@ std::shared_ptr<TPeakSummary> BuildPeakSummary(const TFileHandle& File, const TW
             File.ReadAt(DataOffset + done * align, raw.data(), want * align) / align;
         ConvertSamples(Fmt, peaks, raw.data(), values.data(), got);
         for (uint64_t at = 0; at < got; at += B) {
-            const auto from = values.begin() + static_cast<std::ptrdiff_t>(at);
-            const auto to = from + static_cast<std::ptrdiff_t>(std::min(B, got - at));
-            const auto [least, greatest] = std::minmax_element(from, to);
-            const uint64_t b = (done + at) / B;
-            summary->Low[b] = *least;
-            summary->High[b] = *greatest;
+            uint8_t least = 255, greatest = 0;
+            for (uint64_t k = at; k < std::min(at + B, got); ++k) {
+                least = std::min(least, values[k]);
+                greatest = std::max(greatest, values[k]);
+            }
+            summary->Low[(done + at) / B] = least;
+            summary->High[(done + at) / B] = greatest;
         }
         done += got;
         if (got < want) break; // the file is shorter than its header says
@@ -232,5 +236,6 @@ size_t TPeakSummaries::ResidentBytes() const {
 void TPeakSummaries::SetMemoryBound(size_t Bytes) {
     std::lock_guard guard(Lock);
     Bound = Bytes;
+    Refused.clear(); // what was too large may fit now
     FitTheBound();
 }

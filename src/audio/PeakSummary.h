@@ -100,7 +100,8 @@ public:
     void WaitIdle();
     // Forgets every summary (those in use stay with their users). Thread: any.
     void Clear();
-    // Bytes the summaries hold, and their bound: the least recently found go first.
+    // Bytes the summaries hold, and their bound: the least recently found go first; a source
+    // whose summary alone would pass it gets none (until the bound changes).
     size_t ResidentBytes() const;
     void SetMemoryBound(size_t Bytes);
 

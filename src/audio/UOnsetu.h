@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-class TPeakSummary;
+class TPeakReader;
 
 // Process-wide state of the clip unit: created at start before any window, freed at the end:
 // the source registry and the peak summaries of the sources (PeakSummary.h).
@@ -102,11 +102,10 @@ private:
     // The least and greatest of the peaks of the column that begins T seconds into the clip
     // and lasts SecPerPixel: every source frame it covers rendered in the peaks' format at the
     // source's rate, in pieces whose ramps are taken piece by piece. Where a run of pieces has
-    // one constant volume, Summary (if any) gives the blocks the run holds whole. False where
-    // the column holds no frame of the source.
+    // one constant volume, Reader takes the blocks it holds whole from the source's summary,
+    // if it has one. False where the column holds no frame of the source.
     // Thread: as Render.
-    bool ColumnExtremes(Extended T, const TPeakSummary* Summary, uint8_t& Least,
-                        uint8_t& Greatest) const;
+    bool ColumnExtremes(Extended T, TPeakReader& Reader, uint8_t& Least, uint8_t& Greatest) const;
 };
 
 // The first field of a clip record: a source's file name as ToText writes it (quoted when it
