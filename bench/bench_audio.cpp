@@ -2,9 +2,12 @@
 #include "RecordingCanvas.h"
 #include "RunCommand.h"
 #include "WavFixture.h"
+#include "audio/PeakSummary.h"
 #include "audio/UOnsetu.h"
 #include "edit/CoreUnits.h"
+#include <atomic>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -113,6 +116,32 @@ void RenderBlocks(benchmark::State& state, bool Ramps) {
 }
 BENCHMARK_CAPTURE(RenderBlocks, unity, false);
 BENCHMARK_CAPTURE(RenderBlocks, ramps, true);
+
+// A source's peak summary built from the page cache on one core: bytes of source a second,
+// and the summary's size beside the source's.
+void PeakSummaryBuild(benchmark::State& state, TWavFmt Fmt) {
+    const std::string path = Files().Path("summary.wav");
+    testwav::WriteLong(path, Fmt, 600);
+    TWavStream source;
+    source.Open(path);
+    const std::atomic<bool> cancel{false};
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const auto summary = BuildPeakSummary(source.FileStream, source.Fmt, source.DataOffset,
+                                              source.DataSize, cancel);
+        bytes = summary->Bytes();
+        benchmark::DoNotOptimize(summary->Low.data());
+    }
+    std::remove(path.c_str());
+    state.counters["bytes/s"] = benchmark::Counter(
+        double(source.DataSize) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["summary/source"] = double(bytes) / double(source.DataSize);
+}
+BENCHMARK_CAPTURE(PeakSummaryBuild, cd, Format(2, 44100, 16))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PeakSummaryBuild, s24_48k, Format(2, 48000, 24))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PeakSummaryBuild, float_48k, MakeWavFmt(2, 48000, 32, true))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PeakSummaryBuild, mono8_48k, Format(1, 48000, 8))->Unit(benchmark::kMillisecond);
 
 // Open parses the headers only, so a 2 GB file opens as fast as a small one.
 void OpenFile(benchmark::State& state, uint32_t DataSize) {

@@ -1,12 +1,16 @@
 // Track rendering and editing on a track of 10,000 clips, and undo/redo of 1,000 groups.
 #include "WavFixture.h"
+#include "audio/PeakSummary.h"
 #include "audio/UOnsetu.h"
+#include "audio/ViewGeometry.h"
 #include "edit/CoreUnits.h"
 #include "edit/EditHistory.h"
 #include "edit/UPart.h"
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <random>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace {
@@ -151,6 +155,82 @@ void BM_VolumeRamp(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_VolumeRamp)->Unit(benchmark::kMicrosecond);
+
+// A clip inserted into a track of 10,000 clips at a point given in per cent and removed again:
+// the two primitives every edit comes down to.
+void BM_InsertAndRemoveClip(benchmark::State& state) {
+    THistoryList history;
+    TPart track(0, &history);
+    Fill(track);
+    const auto at = static_cast<int32_t>(track.Count() * state.range(0) / 100);
+    for (auto _ : state) {
+        auto clip = std::make_unique<TOnsetu>();
+        clip->SetLength(Steps(ClipSteps));
+        track.InsertClip(std::move(clip), at, true);
+        track.RemoveClip(at, true);
+        if (history.size() > 100000) history.clear();
+    }
+}
+BENCHMARK(BM_InsertAndRemoveClip)->Arg(0)->Arg(50)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+// Eight tracks of 10,000 clips each, their history list kept by a document, going at once:
+// destroyed as the document closes (or the program ends), or each cleared first with its
+// removals recorded, last first, as the options drop tracks.
+void BM_EightTracksGo(benchmark::State& state, bool Cleared) {
+    THistoryList history;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::unique_ptr<TPart>> tracks;
+        for (int i = 0; i < 8; ++i) {
+            tracks.push_back(std::make_unique<TPart>(i, &history));
+            Fill(*tracks.back());
+        }
+        history.clear();
+        state.ResumeTiming();
+        for (auto track = tracks.rbegin(); track != tracks.rend(); ++track) {
+            if (Cleared) (*track)->Clear();
+            track->reset();
+        }
+    }
+    state.counters["lines"] = static_cast<double>(history.size());
+}
+BENCHMARK_CAPTURE(BM_EightTracksGo, closing, false)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_EightTracksGo, dropped_by_the_options, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// A canvas that keeps nothing: what working out a lane costs without its pixels.
+class TNoCanvas : public TCanvas {
+public:
+    void SetBrushColor(TColor) override {}
+    void SetPenColor(TColor) override {}
+    void SetPenMode(TPenMode) override {}
+    void FillRect(const TRect&) override {}
+    void MoveTo(int32_t, int32_t) override {}
+    void LineTo(int32_t, int32_t) override {}
+    void Polygon(std::span<const TPoint>) override {}
+};
+
+// The lane of one track of a 100-minute 44,100 Hz 16-bit stereo file fitted to 1,920
+// columns, in the default mode or with whole-column peaks, their summary made first.
+void BM_FitLane100Min(benchmark::State& state, bool Whole) {
+    static const std::string path = [] {
+        const std::string p = Shared().Files.Path("hundred.wav");
+        testwav::WriteLong(p, CdFormat(), 6000);
+        return p;
+    }();
+    TPart track(0, nullptr);
+    track.LaySource(FindOrOpenSource(path));
+    track.SetScale(FitScale(track.Length, 1920));
+    track.SetWholeColumnPeaks(Whole);
+    TNoCanvas canvas;
+    track.Draw(canvas, {0, 0, 1920, 70}, 0);
+    PeakSummaries->WaitIdle();
+    for (auto _ : state)
+        track.Draw(canvas, {0, 0, 1920, 70}, 0);
+}
+BENCHMARK_CAPTURE(BM_FitLane100Min, first_10ms, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FitLane100Min, whole_columns, true)->Unit(benchmark::kMillisecond);
 
 // One undo walk over 1,000 groups and one redo walk back, on the 10,000-clip track.
 void BM_UndoRedo1000Groups(benchmark::State& state) {

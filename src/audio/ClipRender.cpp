@@ -98,17 +98,27 @@ Extended TOnsetu::RenderCounted(uint8_t* Buffer, const TWavFmt& Target, Extended
     return rate == 0 ? 0 : static_cast<Extended>(Frames) / rate;
 }
 
+TOnsetu::TRampEnds TOnsetu::RampEndsOver(Extended Offset, int64_t Frames, uint32_t Rate) const {
+    const Extended secs = static_cast<Extended>(Frames) / Rate;
+    const int dv = VolumeEnd - VolumeStart;
+    const int db = BalanceEnd - BalanceStart;
+    return {static_cast<uint8_t>(VolumeStart + Trunc(dv / Length * Offset)),
+            static_cast<uint8_t>(VolumeStart + Trunc(dv / Length * (Offset + secs))),
+            static_cast<int8_t>(BalanceStart + Trunc(db / Length * Offset)),
+            static_cast<int8_t>(BalanceStart + Trunc(db / Length * (Offset + secs)))};
+}
+
 void TOnsetu::ApplyRamps(uint8_t* Buffer, const TWavFmt& Target, Extended Offset,
                          int64_t Frames) const {
     if (Frames <= 0 || Length <= 0 || Target.nSamplesPerSec() == 0) return;
-    const Extended secs = static_cast<Extended>(Frames) / Target.nSamplesPerSec();
+    ApplyRampEnds(Buffer, Target, RampEndsOver(Offset, Frames, Target.nSamplesPerSec()), Frames);
+}
+
+void TOnsetu::ApplyRampEnds(uint8_t* Buffer, const TWavFmt& Target, const TRampEnds& Ends,
+                            int64_t Frames) {
     const int64_t S = Frames * Target.nChannels();
-    const int dv = VolumeEnd - VolumeStart;
-    const auto vA = static_cast<uint8_t>(VolumeStart + Trunc(dv / Length * Offset));
-    const auto vB = static_cast<uint8_t>(VolumeStart + Trunc(dv / Length * (Offset + secs)));
-    const int db = BalanceEnd - BalanceStart;
-    const auto bA = static_cast<int8_t>(BalanceStart + Trunc(db / Length * Offset));
-    const auto bB = static_cast<int8_t>(BalanceStart + Trunc(db / Length * (Offset + secs)));
+    const uint8_t vA = Ends.VolumeA, vB = Ends.VolumeB;
+    const int8_t bA = Ends.BalanceA, bB = Ends.BalanceB;
 
     const bool stereo = Target.nChannels() == 2;
     // Full volume and a centred balance give gains of exactly 1: the samples stay as read.

@@ -1,5 +1,7 @@
 #include "audio/SampleConvert.h"
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -7,6 +9,74 @@ namespace {
 
 using SampleRules::BytesOf;
 using Kind = TSampleKind;
+
+template <class To, class From> To BitsAs(From v) {
+    static_assert(sizeof(To) == sizeof(From));
+    To t;
+    std::memcpy(&t, &v, sizeof t);
+    return t;
+}
+
+// Float samples into integers of D's width, each exactly as FloatToInt gives it, in integer
+// operations on the bits that the compiler turns into vector code (it leaves comparisons of
+// floats alone). The bits tell NaN and clip |x| at 1; |x| times 2^(Bits-1) is then exact in
+// float and rounds half away from zero from its truncation and the exact remainder.
+template <Kind D>
+[[gnu::always_inline]] inline void FloatsToIntsBody(const uint8_t* Src, uint8_t* Dst,
+                                                    uint64_t Samples) {
+    constexpr unsigned bits = SampleRules::BitsOf(D);
+    static_assert(bits <= 24, "every whole number up to 2^(Bits-1) must be a float");
+    constexpr float scale = static_cast<float>(int32_t{1} << (bits - 1));
+    constexpr int32_t top = (int32_t{1} << (bits - 1)) - 1;
+    constexpr int32_t one = 0x3F800000, half = 0x3F000000, infinity = 0x7F800000;
+    constexpr uint64_t Piece = 256;
+    int32_t out[Piece];
+    for (uint64_t at = 0; at < Samples; at += Piece) {
+        const uint64_t n = std::min(Piece, Samples - at);
+        const uint8_t* const from = Src + at * 4;
+        for (uint64_t k = 0; k < n; ++k) {
+            int32_t u;
+            std::memcpy(&u, from + k * 4, 4);
+            int32_t magnitude = u & 0x7FFFFFFF;
+            magnitude &= -static_cast<int32_t>(magnitude <= infinity); // NaN reads as 0
+            const float y = BitsAs<float>(std::min(magnitude, one)) * scale;
+            const auto whole = static_cast<int32_t>(y);
+            const int32_t rounded =
+                whole + (BitsAs<int32_t>(y - static_cast<float>(whole)) >= half);
+            const int32_t sign = u >> 31;
+            // 2^(Bits-1) is full scale down, and one above the top.
+            out[k] = std::min((rounded ^ sign) - sign, top);
+        }
+        uint8_t* const to = Dst + at * BytesOf(D);
+        for (uint64_t k = 0; k < n; ++k)
+            SampleRules::Codec<D>::Put(to + k * BytesOf(D), out[k]);
+    }
+}
+
+// The same code compiled for the vector widths of today's processors, taken where the
+// processor has them.
+template <Kind D>
+[[gnu::target("avx512f")]] void FloatsToInts512(const uint8_t* Src, uint8_t* Dst, uint64_t N) {
+    FloatsToIntsBody<D>(Src, Dst, N);
+}
+template <Kind D>
+[[gnu::target("avx2")]] void FloatsToInts256(const uint8_t* Src, uint8_t* Dst, uint64_t N) {
+    FloatsToIntsBody<D>(Src, Dst, N);
+}
+template <Kind D> void FloatsToInts128(const uint8_t* Src, uint8_t* Dst, uint64_t N) {
+    FloatsToIntsBody<D>(Src, Dst, N);
+}
+
+template <Kind D> void FloatsToInts(const uint8_t* Src, uint8_t* Dst, uint64_t Samples) {
+    switch (SampleRules::VectorWidth()) {
+    case 512:
+        return FloatsToInts512<D>(Src, Dst, Samples);
+    case 256:
+        return FloatsToInts256<D>(Src, Dst, Samples);
+    default:
+        return FloatsToInts128<D>(Src, Dst, Samples);
+    }
+}
 
 // Source frame j of target frame i is ((Skip + i) * SrcRate) div DstRate, counted from the
 // source frame of target frame 0; Phase is the remainder of Skip * SrcRate. Stepping by the
@@ -20,6 +90,11 @@ void ConvertLoop(const uint8_t* Src, uint8_t* Dst, uint64_t Frames, uint32_t Src
     if constexpr (S == D && SC == DC && !SampleRules::IsFloatKind(S)) {
         if (step == 1 && carry == 0) { // a span of integers into itself: one copy
             std::memcpy(Dst, Src, Frames * srcAlign);
+            return;
+        }
+    } else if constexpr (S == Kind::F32 && SC == DC && SampleRules::BitsOf(D) <= 24) {
+        if (step == 1 && carry == 0) { // floats into integers at their own rate
+            FloatsToInts<D>(Src, Dst, Frames * SC);
             return;
         }
     }
@@ -66,6 +141,21 @@ template <size_t N> int IndexOf(const std::array<Kind, N>& Kinds, Kind K) {
 }
 
 } // namespace
+
+namespace {
+std::atomic<unsigned> WidthLimit{512};
+} // namespace
+
+unsigned SampleRules::VectorWidth() {
+    static const unsigned widest = __builtin_cpu_supports("avx512f") ? 512u
+                                   : __builtin_cpu_supports("avx2")  ? 256u
+                                                                     : 128u;
+    return std::min(widest, WidthLimit.load(std::memory_order_relaxed));
+}
+
+void SampleRules::LimitVectorWidth(unsigned Bits) {
+    WidthLimit.store(Bits, std::memory_order_relaxed);
+}
 
 TSampleKind SampleKindOf(const TWavFmt& Fmt) {
     if (Fmt.IsFloat()) {

@@ -155,6 +155,12 @@ template <TSampleKind S, TSampleKind D> inline auto Mixed(const uint8_t* p) {
     }
 }
 
+// The widest vectors, in bits (512, 256 or 128), that the conversions' vector code uses: the
+// widest this processor has, unless limited (tests run each version so).
+// Thread: any.
+unsigned VectorWidth();
+void LimitVectorWidth(unsigned Bits);
+
 // One frame of SC channels of kind S as a frame of DC channels of kind D.
 template <TSampleKind S, unsigned SC, TSampleKind D, unsigned DC>
 inline void Frame(const uint8_t* s, uint8_t* d) {

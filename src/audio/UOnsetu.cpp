@@ -1,5 +1,6 @@
 #include "audio/UOnsetu.h"
 #include "audio/Errors.h"
+#include "audio/PeakSummary.h"
 #include <memory>
 #include <sys/stat.h>
 
@@ -7,6 +8,7 @@ TSourceList* SourceList = nullptr;
 
 namespace {
 std::unique_ptr<TSourceList> OwnedSourceList;
+std::unique_ptr<TPeakSummaries> OwnedPeakSummaries;
 
 bool FileExists(const std::string& Name) {
     struct stat st {};
@@ -56,10 +58,14 @@ bool CutQuotedFileName(std::string& Text, std::string& Name) {
 void CreateClipUnit() {
     OwnedSourceList = std::make_unique<TSourceList>();
     SourceList = OwnedSourceList.get();
+    OwnedPeakSummaries = std::make_unique<TPeakSummaries>();
+    PeakSummaries = OwnedPeakSummaries.get();
 }
 
 void FreeClipUnit() {
-    OwnedSourceList.reset(); // frees the sources first to last
+    PeakSummaries = nullptr;
+    OwnedPeakSummaries.reset(); // stops a summary being built: it reads a file of its own
+    OwnedSourceList.reset();    // frees the sources first to last
     SourceList = nullptr;
 }
 

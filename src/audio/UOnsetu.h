@@ -9,7 +9,10 @@
 #include <optional>
 #include <string>
 
-// Process-wide state of the clip unit: created at start before any window, freed at the end.
+class TPeakReader;
+
+// Process-wide state of the clip unit: created at start before any window, freed at the end:
+// the source registry and the peak summaries of the sources (PeakSummary.h).
 extern TSourceList* SourceList;
 void CreateClipUnit();
 void FreeClipUnit();
@@ -39,8 +42,10 @@ public:
     int8_t BalanceStart = 0;
     int8_t BalanceEnd = 0;
     TWavFmt PeakFmt;
-    // Draw a column's peaks over all the time it covers instead of its first 0.01 s: short
-    // sounds stay visible zoomed far out, at the cost of reading all of it.
+    // Draw a column's peaks over all the time it covers, every frame of the source, instead
+    // of its first 0.01 s at 11,025 Hz: short sounds stay visible zoomed far out. The sound is
+    // read once into a summary of its source (PeakSummary.h) and, until that is ready, all of
+    // it at every drawing; the pictures are the same either way.
     bool WholeColumnPeaks = false;
 
     void SetSource(TWavStream* NewSource);
@@ -81,9 +86,27 @@ public:
               uint8_t VolumeBottom, uint8_t BalanceBottom, uint8_t LaneHeight);
 
 private:
+    // The values the volume and balance ramps take at both ends of Frames frames at Rate that
+    // begin Offset seconds into the clip.
+    struct TRampEnds {
+        uint8_t VolumeA, VolumeB;
+        int8_t BalanceA, BalanceB;
+    };
+    TRampEnds RampEndsOver(Extended Offset, int64_t Frames, uint32_t Rate) const;
     // The volume ramp, and on a stereo target the balance ramp, over Frames frames of Buffer
     // that begin Offset seconds into the clip.
     void ApplyRamps(uint8_t* Buffer, const TWavFmt& Target, Extended Offset, int64_t Frames) const;
+    // The same between given ends: each sample's gains stand on the straight lines between
+    // them.
+    static void ApplyRampEnds(uint8_t* Buffer, const TWavFmt& Target, const TRampEnds& Ends,
+                              int64_t Frames);
+    // The least and greatest of the peaks of the column that begins T seconds into the clip
+    // and lasts SecPerPixel: every source frame it covers rendered in the peaks' format at the
+    // source's rate, in pieces whose ramps are taken piece by piece. Where a run of pieces has
+    // one constant volume, Reader takes the blocks it holds whole from the source's summary,
+    // if it has one. False where the column holds no frame of the source.
+    // Thread: as Render.
+    bool ColumnExtremes(Extended T, TPeakReader& Reader, uint8_t& Least, uint8_t& Greatest) const;
 };
 
 // The first field of a clip record: a source's file name as ToText writes it (quoted when it

@@ -243,8 +243,10 @@ void TEditForm::SetTrackCount(int32_t Count) {
             Tracks.back()->SetWholeColumnPeaks(WholeColumnPeaks);
         }
         // Last first, so that their DEL lines come in that order.
-        for (int32_t i = n - 1; i >= wanted; --i)
+        for (int32_t i = n - 1; i >= wanted; --i) {
+            Tracks[static_cast<size_t>(i)]->Clear();
             Tracks[static_cast<size_t>(i)].reset();
+        }
         if (wanted < n) Tracks.resize(static_cast<size_t>(wanted));
     });
 }

@@ -30,11 +30,7 @@ int64_t TruncShare(Extended x) {
 TPart::TPart(int32_t Index, THistoryList* HistoryList) : History(HistoryList), TrackIndex(Index) {}
 
 TPart::~TPart() {
-    try {
-        Clear();
-    } catch (...) {
-        // Only an allocation of a history line can fail here; the clips go regardless.
-    }
+    CheckGate();
 }
 
 void TPart::AppendLine(THistoryKind Kind, int32_t Index, const TOnsetu& Clip) {
@@ -52,9 +48,11 @@ void TPart::InsertClip(std::unique_ptr<TOnsetu> Clip, int32_t Index, bool Record
     Clip->SetScale(SecPerPixel);
     Clip->WholeColumnPeaks = WholeColumnPeaks;
     const TOnsetu& inserted = *Clip;
+    // The sums before Index hold unless the list was changed behind the primitives' back.
+    const bool summed = Ends.size() == Clips.size();
     Clips.insert(Clips.begin() + Index, std::move(Clip));
     if (Record && History) AppendLine(THistoryKind::Insert, Index, inserted);
-    UpdateLength();
+    SumLengthsFrom(summed ? static_cast<size_t>(Index) : 0);
     ResetLocateCache();
 }
 
@@ -63,8 +61,9 @@ void TPart::RemoveClip(int32_t Index, bool Record) {
         CheckGate();
         // The record is taken before the clip goes.
         if (Record && History) AppendLine(THistoryKind::Remove, Index, *Clips[Index]);
+        const bool summed = Ends.size() == Clips.size();
         Clips.erase(Clips.begin() + Index);
-        UpdateLength();
+        SumLengthsFrom(summed ? static_cast<size_t>(Index) : 0);
     }
     ResetLocateCache();
 }
@@ -80,9 +79,17 @@ void TPart::SetClipSpan(int32_t Index, Extended From, Extended Span) {
 }
 
 void TPart::UpdateLength() {
-    Length = 0;
-    for (const auto& clip : Clips)
-        Length += clip->Length;
+    SumLengthsFrom(0);
+}
+
+void TPart::SumLengthsFrom(size_t Index) {
+    Ends.resize(Clips.size());
+    Extended sum = Index == 0 ? 0 : Ends[Index - 1];
+    for (size_t k = Index; k < Clips.size(); ++k) {
+        sum += Clips[k]->Length;
+        Ends[k] = sum;
+    }
+    Length = Ends.empty() ? 0 : Ends.back();
 }
 
 TPart::TLocateSlot& TPart::SlotOfThisThread() const {

@@ -46,12 +46,16 @@ class TPart {
 public:
     // A track with no history list records nothing (scratch tracks, clipboard entries).
     TPart(int32_t Index, THistoryList* HistoryList);
-    // Records the removal of every clip (last first) before the clips go.
+    // Records nothing: closing a document frees its clips in one pass. A track that goes
+    // while its document lives is cleared first (Clear), which records each removal.
     ~TPart();
     TPart(const TPart&) = delete;
     TPart& operator=(const TPart&) = delete;
 
+    // Changed through the primitives; whoever changes it, or a clip's length, directly calls
+    // UpdateLength before the next primitive.
     std::vector<std::unique_ptr<TOnsetu>> Clips;
+    // The clips' lengths summed in order, as UpdateLength sums them.
     Extended Length = 0;
     Extended SecPerPixel = 0.01L;
     // The clips' peaks over each column's whole time (see TOnsetu), for clips inserted later too.
@@ -77,6 +81,7 @@ public:
     // EListError. RemoveClip ignores an index outside the list.
     void InsertClip(std::unique_ptr<TOnsetu> Clip, int32_t Index, bool Record);
     void RemoveClip(int32_t Index, bool Record);
+    // Sums every clip's length again.
     void UpdateLength();
     // Sets the span of the clip at Index, as a recovery brings back its exact times.
     void SetClipSpan(int32_t Index, Extended From, Extended Span);
@@ -137,6 +142,13 @@ private:
     mutable std::mutex LocateLock; // protects LocateSlots and NextEvicted
     mutable std::array<TLocateSlot, LocateSlotCount> LocateSlots{};
     mutable size_t NextEvicted = 0;
+
+    // Ends[k] is the sum of the lengths of clips 0 to k, added in that order: a clip inserted
+    // or removed at Index sums again from there only, so that appending, and removing from
+    // the end (clearing a track), cost the same at any count, and Length stays bit for bit
+    // the sum over all the clips in order.
+    std::vector<Extended> Ends;
+    void SumLengthsFrom(size_t Index);
 
     TLocateSlot& SlotOfThisThread() const; // LocateLock held
     void ResetLocateCache();

@@ -208,6 +208,32 @@ TEST_F(ModernWav, SoxFloatFileReadsAsSoxReadsIt) {
                 ReadFile(Dir.Path("sox-float.back")));
 }
 
+// A float file read into integers at its own rate gives each sample as the same file read
+// into twice the channels does, which takes the rules one sample at a time: NaN, infinities,
+// denormals and values beyond full scale among them.
+TEST_F(ModernWav, FloatFileIntoIntegersAsSampleBySample) {
+    Bytes f32 = FloatSamples<float>(Frames, 8, 1.2);
+    const uint32_t specials[] = {0x7FC00000, 0xFFC00001, 0x7F800000, 0xFF800000, 0x00000001,
+                                 0x80000000, 0x3F7FFFFF, 0xBF800001, 0x3EFFFFFF, 0x38000000};
+    std::memcpy(&f32[4 * 100], specials, sizeof specials);
+    const std::string path = Write("specials", f32, "{py} float {in} {out} 1 48000 32");
+    TWavStream source;
+    source.Open(path);
+    ASSERT_TRUE(source.FileStream);
+    for (const uint16_t bits : {8, 16, 24}) {
+        SCOPED_TRACE(std::to_string(bits) + " bits");
+        const Bytes mono = ReadWhole(source, MakeWavFmt(1, 48000, bits));
+        const Bytes stereo = ReadWhole(source, MakeWavFmt(2, 48000, bits));
+        ASSERT_EQ(mono.size(), size_t{Frames} * bits / 8);
+        ASSERT_EQ(stereo.size(), 2 * mono.size());
+        Bytes left;
+        for (size_t i = 0; i < mono.size(); i += bits / 8)
+            left.insert(left.end(), stereo.begin() + static_cast<std::ptrdiff_t>(2 * i),
+                        stereo.begin() + static_cast<std::ptrdiff_t>(2 * i + bits / 8));
+        EXPECT_TRUE(mono == left);
+    }
+}
+
 TEST_F(ModernWav, RefusedEncodingsKeepTheirMessage) {
     const Bytes some = IntSamples(2, 64, 6);
     const std::string ff = "ffmpeg -loglevel error -f s16le -ar 48000 -ac 1 -i {in} ";

@@ -1,10 +1,12 @@
 // The rules by which samples change width, encoding and channels, one frame at a time through
 // the same dispatch that reads and playback use.
 #include "audio/SampleConvert.h"
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,70 @@ TEST(SampleConvert, TableOfRulesAtTheEdges) {
         out.pop_back();
         EXPECT_EQ(Decode(c.To, out), c.Out);
     }
+}
+
+// One float sample by the one-sample rule, as frames at other rates take it.
+void OneFloat(K To, const uint8_t* From, uint8_t* Into) {
+    using SampleRules::Codec, SampleRules::One;
+    const float x = Codec<K::F32>::Get(From);
+    if (To == K::U8) Codec<K::U8>::Put(Into, One<K::F32, K::U8>(x));
+    if (To == K::S16) Codec<K::S16>::Put(Into, One<K::F32, K::S16>(x));
+    if (To == K::S24) Codec<K::S24>::Put(Into, One<K::F32, K::S24>(x));
+}
+
+// Floats read into integers at their own rate take vector code, one version per vector width;
+// each gives every sample as the one-sample rule does: NaN of any sign and payload, infinities,
+// denormals, -0, values at and just beyond full scale and ties, across the vector code's tails
+// and pieces and at odd addresses.
+TEST(SampleConvert, FloatSpansIntoIntegersTakeTheRuleOfOneSample) {
+    std::vector<uint32_t> bits = {
+        0x7FC00000, 0xFFC00000, 0x7F800001, 0xFFBFFFFF, 0x7FFFFFFF, // NaNs, quiet and signalling
+        0x7F800000, 0xFF800000, 0x00000001, 0x807FFFFF, 0x00800000, // infinities, denormals
+        0x80000000, 0x00000000, 0x3F800000, 0xBF800000, 0x3F7FFFFF, // -0, 0, ±1, below 1
+        0xBF7FFFFF, 0x3F800001, 0xBF800001, 0x7F7FFFFF, 0xFF7FFFFF, // beyond 1, largest
+    };
+    for (const double tie : {0.5, 1.5, 127.5, 32766.5, 8388606.5}) // halves of each width
+        for (const double scale : {128.0, 32768.0, 8388608.0})
+            for (const double sign : {1.0, -1.0}) {
+                const auto f = static_cast<float>(sign * tie / scale);
+                uint32_t u;
+                std::memcpy(&u, &f, 4);
+                bits.insert(bits.end(), {u, u - 1, u + 1});
+            }
+    std::mt19937 random(7);
+    while (bits.size() < 700)
+        bits.push_back(random() % 3 ? (random() & 0x3FFFFFFF) | (random() & 0x80000000)
+                                    : static_cast<uint32_t>(random()));
+    Bytes in(bits.size() * 4 + 8);
+    const unsigned widths[] = {128, 256, 512};
+    for (const unsigned width : widths) {
+        SampleRules::LimitVectorWidth(width);
+        for (const K to : {K::U8, K::S16, K::S24})
+            for (const uint16_t channels : {1, 2})
+                for (const size_t count : {size_t{1}, size_t{7}, size_t{256}, size_t{331}})
+                    for (const size_t offset : {0, 1, 3}) {
+                        SCOPED_TRACE(std::to_string(width) + " bits, to " +
+                                     std::to_string(SampleRules::BitsOf(to)) + ", " +
+                                     std::to_string(channels) + " channels, " +
+                                     std::to_string(count) + " frames at +" +
+                                     std::to_string(offset));
+                        const size_t samples = count * channels;
+                        std::memcpy(&in[offset], bits.data(), samples * 4);
+                        const unsigned w = SampleRules::BytesOf(to);
+                        Bytes expected(samples * w + 1, 0xEE), out(samples * w + offset + 1, 0xEE);
+                        for (size_t i = 0; i < samples; ++i)
+                            OneFloat(to, &in[offset + 4 * i], &expected[w * i]);
+                        ConvertSamples(FormatOf(K::F32, channels), FormatOf(to, channels),
+                                       &in[offset], &out[offset], count);
+                        EXPECT_EQ(
+                            Bytes(out.begin() + static_cast<std::ptrdiff_t>(offset), out.end()),
+                            expected);
+                        EXPECT_EQ(
+                            Bytes(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(offset)),
+                            Bytes(offset, 0xEE));
+                    }
+    }
+    SampleRules::LimitVectorWidth(512);
 }
 
 TEST(SampleConvert, FormatsNothingConvertsAreLeftAlone) {

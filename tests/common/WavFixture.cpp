@@ -17,7 +17,9 @@ void Put16(Bytes& b, uint16_t v) {
     b.push_back(static_cast<uint8_t>(v >> 8));
 }
 void PutId(Bytes& b, const std::string& id) {
-    b.insert(b.end(), id.begin(), id.begin() + 4);
+    // Character by character: g++ 12 at -O3 takes an insert here for an overflow.
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<uint8_t>(id[static_cast<size_t>(i)]));
 }
 } // namespace
 
@@ -143,6 +145,25 @@ void WriteSparse(const std::string& Path, uint16_t Channels, uint32_t Rate, uint
     const Bytes header = Riff({FmtChunk(Channels, Rate, Bits), Data({}, DataSize)});
     WriteFile(Path, header);
     std::filesystem::resize_file(Path, header.size() + uint64_t{DataSize});
+}
+
+void WriteLong(const std::string& Path, const TWavFmt& Fmt, uint32_t Seconds) {
+    WriteSparse(Path, Fmt.nChannels(), Fmt.nSamplesPerSec(), Fmt.wBitsPerSample(),
+                Fmt.nAvgBytesPerSec() * Seconds);
+    std::fstream out(Path, std::ios::binary | std::ios::in | std::ios::out);
+    if (Fmt.IsFloat()) {
+        out.seekp(20); // the format tag of the canonical header
+        out.put(3);
+    }
+    out.seekp(44);
+    for (uint32_t s = 0; s < Seconds; ++s) {
+        const Bytes sound =
+            Fmt.IsFloat()
+                ? FloatPattern(Fmt.nChannels(), Fmt.nSamplesPerSec(), s + 1)
+                : Pattern(Fmt.nChannels(), Fmt.wBitsPerSample(), Fmt.nSamplesPerSec(), s + 1);
+        out.write(reinterpret_cast<const char*>(sound.data()),
+                  static_cast<std::streamsize>(sound.size()));
+    }
 }
 
 std::string TempDir::Write(const std::string& Name, const Bytes& Contents) const {

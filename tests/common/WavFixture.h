@@ -54,6 +54,11 @@ Bytes DataChunk(const std::string& Path);
 void WriteSparse(const std::string& Path, uint16_t Channels, uint32_t Rate, uint16_t Bits,
                  uint32_t DataSize);
 
+// A canonical file of Seconds of the patterns above, integers or float as Fmt says, written a
+// second at a time: gigabytes of real bytes (in the page cache once written) without holding
+// them in memory.
+void WriteLong(const std::string& Path, const TWavFmt& Fmt, uint32_t Seconds);
+
 // A temporary folder removed with everything in it when the object goes.
 class TempDir {
 public:

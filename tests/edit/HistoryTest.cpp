@@ -166,6 +166,7 @@ TEST_F(HistoryTest, LinesOfRemovedTracksAreSkippedUntilTheTrackComesBack) {
     const int32_t cursor = H.Cursor;
 
     // The options take track 3 away: its clips go as DEL lines after the cursor, no mark.
+    Tracks.back()->Clear();
     Tracks.pop_back();
     EXPECT_EQ(H.Cursor, cursor);
     EXPECT_EQ(H.Count(), cursor + 2);
@@ -180,6 +181,7 @@ TEST_F(HistoryTest, LinesOfRemovedTracksAreSkippedUntilTheTrackComesBack) {
     H.UndoGroup(Tracks); // the DEL lines, then the split of track 0
     EXPECT_EQ(Records(*Tracks[3]), afterSplits[3]);
     EXPECT_EQ(Tracks[0]->Count(), 1);
+    Tracks.back()->Clear();
     Tracks.pop_back();
     H.UndoGroup(Tracks); // the split of track 3, skipped while the track is gone
     EXPECT_EQ(H.Cursor, 0);

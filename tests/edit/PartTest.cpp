@@ -2,7 +2,10 @@
 #include "EditTestWav.h"
 #include "audio/Errors.h"
 #include "edit/UPart.h"
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
+#include <string>
 #include <tuple>
 
 using namespace edittest;
@@ -368,13 +371,69 @@ TEST_F(TrackTest, BalanceRampCrossingWithinOneGridStepStillLeansOneWayPerClip) {
     }
 }
 
-TEST_F(TrackTest, DestroyingATrackRecordsItsClipsLastFirst) {
+// Clearing records each clip's removal, last first; a track that is destroyed (its document
+// closing) records nothing.
+TEST_F(TrackTest, ClearingRecordsTheClipsLastFirstDestroyingRecordsNothing) {
     {
         TPart track(5, &History);
         for (int i = 0; i < 3; ++i)
             track.InsertClip(SilenceClip(1), i, false);
+        track.Clear();
+        EXPECT_EQ(track.Count(), 0);
+        EXPECT_EQ(track.Length, 0);
+        EXPECT_EQ(Heads(), (std::vector<std::string>{"5,DEL,2", "5,DEL,1", "5,DEL,0"}));
+        History.clear();
+        for (int i = 0; i < 3; ++i)
+            track.InsertClip(SilenceClip(1), i, false);
     }
-    EXPECT_EQ(Heads(), (std::vector<std::string>{"5,DEL,2", "5,DEL,1", "5,DEL,0"}));
+    EXPECT_TRUE(History.empty());
+}
+
+// A track's length is its clips' lengths added in order, as one sum from the first clip after
+// every insertion and removal anywhere, on lengths off the grid whose sums round; also after
+// clips changed directly and summed again, and after clips added behind the primitives' back.
+TEST_F(TrackTest, LengthIsTheInOrderSumAfterEveryPrimitive) {
+    const auto inOrder = [](const TPart& Track) {
+        Extended sum = 0;
+        for (const auto& clip : Track.Clips)
+            sum += clip->Length;
+        return sum;
+    };
+    std::mt19937 random(11);
+    const auto length = [&random] {
+        return static_cast<Extended>(random() % 100000 + 1) / 3 / (random() % 7 + 1);
+    };
+    TPart track(0, nullptr);
+    for (int step = 0; step < 600; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const auto at = static_cast<int32_t>(random() % static_cast<uint32_t>(track.Count() + 1));
+        if (track.Count() < 5 || random() % 3 != 0)
+            track.InsertClip(SilenceClip(length()), at, false);
+        else
+            track.RemoveClip(std::min(at, track.Count() - 1), false);
+        ASSERT_EQ(track.Length, inOrder(track));
+    }
+    ASSERT_GT(track.Count(), 100);
+    EXPECT_NE(track.Length, [&track] { // the sum in another order differs: the test can tell
+        Extended sum = 0;
+        for (auto i = track.Clips.rbegin(); i != track.Clips.rend(); ++i)
+            sum += (*i)->Length;
+        return sum;
+    }());
+
+    track.Clips[3]->SetLength(length());
+    track.UpdateLength();
+    EXPECT_EQ(track.Length, inOrder(track));
+    track.InsertClip(SilenceClip(length()), 50, false);
+    EXPECT_EQ(track.Length, inOrder(track));
+
+    track.Clips.push_back(SilenceClip(length())); // as a project's clips are laid, then summed
+    track.Clips.insert(track.Clips.begin(), SilenceClip(length()));
+    track.InsertClip(SilenceClip(length()), 7, false);
+    EXPECT_EQ(track.Length, inOrder(track));
+    track.Clips.erase(track.Clips.begin() + 2);
+    track.RemoveClip(track.Count() - 1, false);
+    EXPECT_EQ(track.Length, inOrder(track));
 }
 
 TEST_F(TrackTest, CopyFromReplacesTheContentWithCopies) {
