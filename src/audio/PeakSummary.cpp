@@ -47,7 +47,8 @@ bool KeyOfFile(int Fd, const TWavFmt& Fmt, uint64_t DataOffset, uint64_t DataSiz
 } // namespace
 
 bool SummaryKeyOf(const TWavStream& Source, TSummaryKey& Key) {
-    return Source.FileStream &&
+    // A summary is built from the file's bytes as samples: a decoded source's are not.
+    return Source.FileStream && !Source.IsDecoded() &&
            KeyOfFile(Source.FileStream.Get(), Source.Fmt, Source.DataOffset, Source.DataSize, Key);
 }
 

@@ -40,7 +40,8 @@ struct TSummaryKey {
     }
 };
 
-// The key of what Source reads now; false for a source without an open file.
+// The key of what Source reads now; false for a source without an open file, or decoded from
+// another format (drawn by reading it).
 bool SummaryKeyOf(const TWavStream& Source, TSummaryKey& Key);
 
 // The peaks' format at a rate: what a clip renders each column's peaks in.

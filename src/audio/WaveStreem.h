@@ -116,6 +116,8 @@ public:
     // Whether Path names the very file this source holds (same device and inode), so that
     // nothing ever creates or truncates a source file under another name.
     bool IsSameFile(const std::string& Path) const;
+    // Whether the sound is decoded from another format: the file's bytes are not its samples.
+    bool IsDecoded() const { return Decoder != nullptr; }
 
 private:
     // The raw bytes [S0, S0 + N) of the data chunk, Got of them (fewer where the file ends):

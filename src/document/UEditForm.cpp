@@ -199,7 +199,8 @@ void TEditForm::FormCreate() {
 }
 
 DocumentSettings TEditForm::Options() const {
-    DocumentSettings options;
+    // The options the document keeps in fields of its own, over the rest as they were taken.
+    DocumentSettings options = TakenOptions;
     options.OutputFormat.Assign(OutputFormat);
     options.TrackCount = TrackCount();
     options.GridInterval = GridInterval;
@@ -215,6 +216,7 @@ DocumentSettings TEditForm::Options() const {
 }
 
 void TEditForm::TakeOptions(const DocumentSettings& Options) {
+    TakenOptions = Options;
     ChangeView(TViewChange::Stale(), [this, &Options] {
         OutputFormat.Assign(Options.OutputFormat);
         GridInterval = Options.GridInterval;

@@ -453,6 +453,11 @@ private:
     void TellJournalState(bool WasHealthy);
     int32_t WheelZoomAngle = 0; // the Ctrl+wheel's eighths of a degree not yet a step
     bool Destroyed = false;
+    // The options as last taken; those with fields of their own are read from the fields. An
+    // option that needs nothing done when it changes has no field: it is read through Options()
+    // where it serves, so a new kept option touches only the options type, its settings row, the
+    // options dialog and the place it serves.
+    DocumentSettings TakenOptions;
     // The pictures must be redrawn before the next paint event shows them.
     bool ViewStale = true;
     // Forgets what the pictures show, to be drawn whole at the next paint event.

@@ -3,6 +3,7 @@
 // clips from odd frames, ramped, at a constant volume, at the source's end; columns across
 // block edges. A summary of a file changed since is not used but made again.
 #include "PeakSummaryFixture.h"
+#include "RunCommand.h"
 #include "audio/Grov.h"
 #include "audio/ViewGeometry.h"
 #include <atomic>
@@ -268,6 +269,36 @@ TEST_F(PeakSummaryTest, BoundGenerationAndHandler) {
     }
     EXPECT_EQ(refused.Calls, read.Calls);
     PeakSummaries->SetReadyHandler(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A FLAC file holds no samples a summary could take from its bytes: the source decoded from
+// it gets none, and its whole columns are drawn by reading it.
+TEST_F(PeakSummaryTest, ADecodedSourceIsDrawnByReadingItNotFromItsFilesBytes) {
+    const std::string wav = WriteSound(Dir, "loud", {2, 44100, 16, false}, 3);
+    const std::string flac = Dir.Path("loud.flac");
+    std::string output;
+    ASSERT_EQ(RunCommand("flac -s -o '" + flac + "' '" + wav + "'", output), 0) << output;
+    TWavStream* source = FindOrOpenSource(flac);
+    ASSERT_TRUE(source->IsDecoded());
+    PeakSummaries->Find(*source);
+    PeakSummaries->WaitIdle();
+    EXPECT_EQ(PeakSummaries->Find(*source), nullptr);
+    TOnsetu clip;
+    clip.SetSource(source);
+    clip.WholeColumnPeaks = true;
+    clip.SetScale(0.25L);
+    TRecordingCanvas read, drawn;
+    {
+        TWithoutSummaries without;
+        DrawTall(clip, read, 14, 0);
+    }
+    DrawTall(clip, drawn, 14, 0);
+    EXPECT_EQ(drawn.Calls, read.Calls);
+    EXPECT_GT(PeakLines(drawn.Calls).size(), 20u);
 }
 
 } // namespace
