@@ -345,7 +345,7 @@ void ReadOptionLines(const std::vector<std::string_view>& Lines, size_t First, s
     {
         const auto f = in.Expect("format", 3, 3);
         const auto channels = static_cast<uint16_t>(in.Int(f[1], 1, 2));
-        const auto rate = static_cast<uint32_t>(in.Int(f[2], 1000, 4000000));
+        const auto rate = static_cast<uint32_t>(in.Int(f[2], 1000, MaxSampleRate));
         const auto bits = static_cast<uint16_t>(in.Int(f[3], 8, 32));
         if (bits % 8 != 0) in.Fail(OutOfRange + std::string(f[3]));
         // A document of 32 bits mixes in float: it has no 32-bit integer form.
