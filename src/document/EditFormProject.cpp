@@ -207,9 +207,9 @@ bool TEditForm::SaveProjectTo(const std::string& Name) {
     QString reason;
     bool saved = false;
     if (!IsOpenAsSource(path)) {
-        TProjectData data = ProjectData(path);
-        HashProjectSources(this, data);
-        const std::string text = WriteProjectText(data);
+        TProjectData project = ProjectData(path);
+        HashProjectSources(this, project);
+        const std::string text = WriteProjectText(project);
         TReplacingFile file(path);
         saved = file.Open() &&
                 file.Write(reinterpret_cast<const uint8_t*>(text.data()), text.size()) &&

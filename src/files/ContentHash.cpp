@@ -58,6 +58,7 @@ std::map<TFileIdentity, uint64_t>& KnownHashes() {
 TContentHasher::TContentHasher() : Lanes{Prime1 + Prime2, Prime2, 0, 0 - Prime1}, Pending{} {}
 
 void TContentHasher::Add(const uint8_t* Data, size_t Size) {
+    if (Size == 0) return;
     Total += Size;
     if (PendingSize > 0) {
         const size_t take = std::min(Size, sizeof Pending - PendingSize);
