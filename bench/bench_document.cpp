@@ -3,6 +3,7 @@
 // while saving 60 s and 600 s documents; the view of such a document in a 1,920 x 1,080
 // window (a full redraw, a 10-pixel scroll); the sound worker's refills while the GUI thread
 // scrolls during playback; and reading the settings file.
+#include "BenchTimes.h"
 #include "DelayStats.h"
 #include "SourcesScope.h"
 #include "TestWaveOut.h"
@@ -90,41 +91,6 @@ DocumentOf(const TTrackFiles& Files,
         document->LaySourceOn(static_cast<int32_t>(i), FindOrOpenSource(Files.Paths[i]));
     document->UpdateLength();
     return document;
-}
-
-// Wall-clock and processor seconds of some work.
-struct TTimes {
-    double Wall = 0;
-    double Cpu = 0;
-    TTimes& operator+=(const TTimes& Other) {
-        Wall += Other.Wall;
-        Cpu += Other.Cpu;
-        return *this;
-    }
-};
-
-double CpuSeconds(int Who) {
-    rusage usage{};
-    getrusage(Who, &usage);
-    const auto seconds = [](const timeval& t) {
-        return double(t.tv_sec) + double(t.tv_usec) * 1e-6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// Runs Work, counting the processor time of this process (Who = RUSAGE_SELF) or of the
-// programs it waits for (RUSAGE_CHILDREN).
-template <typename F> TTimes Timed(int Who, F&& Work, bool& Ok) {
-    const double cpu = CpuSeconds(Who);
-    const auto start = std::chrono::steady_clock::now();
-    Ok = Work();
-    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-    return {wall.count(), CpuSeconds(Who) - cpu};
-}
-
-TTimes Command(const std::string& Line, bool& Ok) {
-    return Timed(
-        RUSAGE_CHILDREN, [&] { return std::system(Line.c_str()) == 0; }, Ok);
 }
 
 // Ours, then sox -m on the same files, then cat of them, each iteration; the iteration's

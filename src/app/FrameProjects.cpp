@@ -8,6 +8,7 @@
 #include "document/FileDialogs.h"
 #include "document/JournalReplay.h"
 #include "document/MessageBoxes.h"
+#include "document/SourceHashing.h"
 #include "document/UEditForm.h"
 #include "files/ProjectFile.h"
 #include "files/RecoveryJournal.h"
@@ -33,10 +34,31 @@ QString Shown(const std::string& Path) {
     return QFile::decodeName(QByteArray::fromStdString(Path));
 }
 
+// The quick check: the size and the fingerprint of the first and last 64 KiB.
 bool Matches(const std::string& Path, const TProjectSource& Source) {
     const std::optional<TFileFingerprint> print = FingerprintOfSource(Path);
     return print && Source.Size >= 0 && print->Size == Source.Size &&
            print->Hash == Source.Fingerprint;
+}
+
+// Which of Candidates (each a file that passed the quick check for Sources[i]) hold the whole
+// content their source's project gives, read in one pass off the GUI thread. A source without
+// a hash (a version-1 project) takes the quick check alone.
+std::vector<bool> WholeMatches(QWidget* Owner, const std::vector<const TProjectSource*>& Sources,
+                               const std::vector<std::string>& Candidates) {
+    std::vector<bool> matches(Candidates.size(), true);
+    std::vector<std::string> names;
+    std::vector<size_t> hashed;
+    for (size_t i = 0; i < Candidates.size(); ++i)
+        if (Sources[i]->ContentHash) {
+            names.push_back(Candidates[i]);
+            hashed.push_back(i);
+        }
+    if (names.empty()) return matches;
+    const std::vector<std::optional<uint64_t>> hashes = HashWholeFiles(Owner, names);
+    for (size_t k = 0; k < hashed.size(); ++k)
+        matches[hashed[k]] = hashes[k] == Sources[hashed[k]]->ContentHash;
+    return matches;
 }
 
 void ShowProjectError(const std::string& Path, const EProjectLineError& Error) {
@@ -136,24 +158,43 @@ TEditForm* TForm1::MakeProjectDocument(const TProjectData& Data,
 
 bool TForm1::ResolveSources(const TProjectData& Data, const std::string& Folder,
                             std::vector<std::string>& Names) {
-    Names.assign(Data.Sources.size(), std::string());
-    for (size_t i = 0; i < Data.Sources.size(); ++i) {
+    const size_t count = Data.Sources.size();
+    Names.assign(count, std::string());
+    // The quick check of every candidate first: a file changed at either end, or in size, is
+    // found at once, unread.
+    std::vector<bool> changed(count, false);
+    std::vector<const TProjectSource*> passedSources;
+    std::vector<std::string> passed;
+    std::vector<size_t> passedSource;
+    for (size_t i = 0; i < count; ++i) {
         const TProjectSource& source = Data.Sources[i];
         const std::string moved = ResolvePath(source.RelativePath, Folder);
-        bool changed = false;
-        std::string found;
-        for (const std::string& candidate : {source.AbsolutePath, moved}) {
+        std::vector<std::string> candidates = {source.AbsolutePath};
+        if (moved != source.AbsolutePath) candidates.push_back(moved);
+        for (const std::string& candidate : candidates) {
             if (!IsRegularFile(candidate)) continue;
-            if (Matches(candidate, source)) {
-                found = candidate;
-                break;
+            if (!Matches(candidate, source)) {
+                changed[i] = true;
+                continue;
             }
-            changed = true;
+            passedSources.push_back(&source);
+            passed.push_back(candidate);
+            passedSource.push_back(i);
         }
-        if (found.empty() && !AskForSource(source, source.AbsolutePath, changed, found))
-            return false;
-        Names[i] = found;
     }
+    // Then the whole content of those that passed, in one pass.
+    const std::vector<bool> whole = WholeMatches(this, passedSources, passed);
+    for (size_t k = 0; k < passed.size(); ++k) {
+        const size_t i = passedSource[k];
+        if (!whole[k])
+            changed[i] = true;
+        else if (Names[i].empty())
+            Names[i] = passed[k];
+    }
+    for (size_t i = 0; i < count; ++i)
+        if (Names[i].empty() &&
+            !AskForSource(Data.Sources[i], Data.Sources[i].AbsolutePath, changed[i], Names[i]))
+            return false;
     return true;
 }
 
@@ -184,7 +225,8 @@ bool TForm1::AskForSource(const TProjectSource& Source, const std::string& Shown
             SourceDialog->selectedFiles().isEmpty())
             continue;
         const std::string chosen = NativeFileName(SourceDialog->selectedFiles().constFirst());
-        if (IsRegularFile(chosen) && Matches(chosen, Source)) {
+        if (IsRegularFile(chosen) && Matches(chosen, Source) &&
+            WholeMatches(this, {&Source}, {chosen})[0]) {
             Name = AbsolutePath(chosen);
             return true;
         }

@@ -34,7 +34,7 @@ template <class Sample> void ApplyStereo(uint8_t* Buf, int64_t S, const Ramps& r
 
 // Sample k of a buffer of kind K, read and written through the conversions' codecs (8-bit
 // samples around their silence value 128). Integers take the product truncated; floats the
-// product itself.
+// product itself, but an infinite sample at a gain of 0 is silence, not NaN.
 template <TSampleKind K> struct Ramped {
     static constexpr unsigned Bytes = SampleRules::BytesOf(K);
     static auto Get(const uint8_t* b, int64_t k) {
@@ -42,7 +42,7 @@ template <TSampleKind K> struct Ramped {
     }
     static void Put(uint8_t* b, int64_t k, Extended v) {
         if constexpr (SampleRules::IsFloatKind(K))
-            SampleRules::Codec<K>::Put(b + Bytes * k, static_cast<float>(v));
+            SampleRules::Codec<K>::Put(b + Bytes * k, SampleRules::NoNaN(static_cast<float>(v)));
         else
             SampleRules::Codec<K>::Put(b + Bytes * k, Trunc(v));
     }

@@ -6,6 +6,10 @@
 
 // The grid every stored or compared time lies on: multiples of 1/11025 s.
 constexpr Extended GridRate = 11025.0L;
+// The highest rate of a source or a document. A source's length is whole grid steps, rounded
+// down: at 1,000,000,000 Hz a step is 90,703 frames, and a file of 50,000 would open empty. Up
+// to this bound a step holds at most 363 frames; a project and a journal keep no higher rate.
+constexpr uint32_t MaxSampleRate = 4000000;
 
 // Where seconds meet frames, everywhere: the frame a time falls on at Rate is the nearest one
 // (t x Rate + 0.5, truncated). A time of whole frames, f / Rate, gives f back; a time on the

@@ -46,8 +46,17 @@ constexpr unsigned BitsOf(TSampleKind K) {
     return 8 * BytesOf(K);
 }
 
+// Infinities are float samples beyond full scale, like 1.5: a float document keeps them (the
+// output clips them), an integer one takes full scale of their sign. Where two would give NaN
+// (the mean or the sum of +inf and -inf, a gain of 0 times an infinity) the sample is 0, so a
+// float mix never holds NaN.
+inline float NoNaN(float x) {
+    return x == x ? x : 0.0f;
+}
+
 // A sample as stored: integers signed around silence (8-bit ones have 128 taken off), floats
-// as floats, a 64-bit float read as 32-bit float. NaN reads as 0.
+// as floats, a 64-bit float read as 32-bit float (beyond its range, an infinity). NaN reads
+// as 0.
 template <TSampleKind K> struct Codec;
 template <> struct Codec<TSampleKind::U8> {
     static int32_t Get(const uint8_t* p) { return int32_t{p[0]} - 128; }
@@ -78,7 +87,7 @@ template <> struct Codec<TSampleKind::F32> {
     static float Get(const uint8_t* p) {
         float f;
         std::memcpy(&f, p, 4); // the file's little-endian bytes: x86-64 is little-endian
-        return f == f ? f : 0.0f;
+        return NoNaN(f);
     }
     static void Put(uint8_t* p, float v) { std::memcpy(p, &v, 4); }
 };
@@ -86,7 +95,7 @@ template <> struct Codec<TSampleKind::F64> {
     static float Get(const uint8_t* p) {
         double d;
         std::memcpy(&d, p, 8);
-        return d == d ? static_cast<float>(d) : 0.0f;
+        return NoNaN(static_cast<float>(d));
     }
 };
 
@@ -151,7 +160,7 @@ template <TSampleKind S, TSampleKind D> inline auto Mixed(const uint8_t* p) {
         if constexpr (!IsFloatKind(D))
             return FloatToInt<BitsOf(D)>(mean);
         else
-            return mean == mean ? static_cast<float>(mean) : 0.0f;
+            return NoNaN(static_cast<float>(mean));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "audio/SndfileSource.h"
 #include "audio/AudioTexts.h"
+#include "audio/Grov.h"
 #include "audio/MpegDecoder.h"
 #include "audio/WaveStreem.h"
 #include <algorithm>
@@ -224,10 +225,12 @@ std::unique_ptr<TSndfileReader> TSndfileReader::Open(const TFileHandle& File, ui
                                    [subtype](const TKindRule& k) { return k.Subtype == subtype; });
     const uint64_t blockAlign =
         rule == std::end(KindRules) ? 0 : uint64_t(rule->Bits / 8) * unsigned(info.channels);
-    // As for WAV: one or two channels, 4,000 Hz and above, a byte rate a 32-bit field holds.
+    // As for WAV: one or two channels, 4,000 Hz to MaxSampleRate, a byte rate a 32-bit field
+    // holds.
     if (rule == std::end(KindRules) || info.channels < 1 || info.channels > 2 ||
-        info.samplerate < 4000 || blockAlign * unsigned(info.samplerate) > UINT32_MAX ||
-        info.frames < 0 || info.frames == SF_COUNT_MAX || !info.seekable) {
+        info.samplerate < 4000 || unsigned(info.samplerate) > MaxSampleRate ||
+        blockAlign * unsigned(info.samplerate) > UINT32_MAX || info.frames < 0 ||
+        info.frames == SF_COUNT_MAX || !info.seekable) {
         Refusal = MsgUnsupportedFmt;
         return nullptr;
     }

@@ -136,8 +136,8 @@ ParsedHeader ParseHeader(const TFileHandle& File, uint64_t FileSize) {
 }
 
 // One or two channels of integer PCM of 8, 16, 24 or 32 bits or IEEE float of 32 or 64 bits,
-// at least 4000 Hz, valid bits of an extensible record within the container, and a byte rate
-// that the 32-bit field of a saved file can hold.
+// 4000 Hz to MaxSampleRate, valid bits of an extensible record within the container, and a byte
+// rate that the 32-bit field of a saved file can hold.
 bool SupportedFormat(const ParsedHeader& h) {
     const TWaveFormatRecord& f = h.Format;
     const uint16_t bits = f.wBitsPerSample;
@@ -145,7 +145,7 @@ bool SupportedFormat(const ParsedHeader& h) {
         f.wFormatTag == WaveFormatPcm && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
     const bool ieee = f.wFormatTag == WaveFormatFloat && (bits == 32 || bits == 64);
     if (!(pcm || ieee) || f.nChannels < 1 || f.nChannels > 2 || f.nSamplesPerSec < 4000 ||
-        h.ValidBits > bits)
+        f.nSamplesPerSec > MaxSampleRate || h.ValidBits > bits)
         return false;
     const uint64_t blockAlign = uint64_t{f.nChannels} * (bits / 8u);
     return blockAlign * f.nSamplesPerSec <= UINT32_MAX;

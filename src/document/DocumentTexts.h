@@ -9,6 +9,8 @@ inline const QString WarningCaption = QStringLiteral("警告");
 // The save progress window: its caption, and its label, the percentage followed by "%".
 inline const QString KeikaCaption = QStringLiteral("保存しています。");
 inline const QString KeikaPercent = QStringLiteral("%1%");
+// The same window while the sources of a project are read whole, to be kept or checked.
+inline const QString HashingCaption = QStringLiteral("音源を確認しています。");
 
 // The document window.
 inline const QString NoNameCaption = QStringLiteral("NoName");

@@ -4,7 +4,9 @@
 #include "audio/WaveStreem.h"
 #include "document/DocumentTexts.h"
 #include "document/FileDialogs.h"
+#include "document/SourceHashing.h"
 #include "document/UEditForm.h"
+#include "files/ContentHash.h"
 #include "files/ProjectFile.h"
 #include "files/ReplacingFile.h"
 #include "files/SourceFingerprint.h"
@@ -36,6 +38,7 @@ public:
         if (const auto print = FingerprintOfSource(Name)) {
             source.Size = print->Size;
             source.Fingerprint = print->Hash;
+            source.ContentHash = KnownContentHashOfSource(Name);
         }
         const auto number = static_cast<int32_t>(Sources.size());
         Sources.push_back(std::move(source));
@@ -204,7 +207,9 @@ bool TEditForm::SaveProjectTo(const std::string& Name) {
     QString reason;
     bool saved = false;
     if (!IsOpenAsSource(path)) {
-        const std::string text = WriteProjectText(ProjectData(path));
+        TProjectData project = ProjectData(path);
+        HashProjectSources(this, project);
+        const std::string text = WriteProjectText(project);
         TReplacingFile file(path);
         saved = file.Open() &&
                 file.Write(reinterpret_cast<const uint8_t*>(text.data()), text.size()) &&

@@ -19,10 +19,10 @@ constexpr int LabelHeight = 16;
 constexpr int BarTop = 28;
 } // namespace
 
-TKeikaForm::TKeikaForm(QWidget* Owner)
+TKeikaForm::TKeikaForm(QWidget* Owner, const QString& Caption)
     : QDialog(Owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       Label1(new QLabel(this)), ProgressBar1(new QProgressBar(this)) {
-    setWindowTitle(KeikaCaption);
+    setWindowTitle(Caption.isEmpty() ? KeikaCaption : Caption);
     setFont(UiFont());
     setFixedSize(ClientWidth, ClientHeight);
     Label1->setGeometry(0, LabelTop, ClientWidth, LabelHeight);

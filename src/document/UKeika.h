@@ -1,5 +1,6 @@
 #pragma once
-// UKeika: the window that shows how far the saving of a mix has come.
+// UKeika: the window that shows how far the saving of a mix has come, or the reading of a
+// project's sources whole.
 #include <QDialog>
 #include <cstdint>
 
@@ -14,8 +15,9 @@ class QShowEvent;
 class TKeikaForm : public QDialog {
     Q_OBJECT
 public:
-    // Owned by the document that saves; shows itself, not modal.
-    explicit TKeikaForm(QWidget* Owner);
+    // Owned by the document that saves; shows itself, not modal. Caption says what is under
+    // way (the saving of a mix by default).
+    explicit TKeikaForm(QWidget* Owner, const QString& Caption = QString());
     // Hides first, so that the busy cursor goes with the window.
     ~TKeikaForm() override;
 

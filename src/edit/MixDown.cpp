@@ -29,11 +29,13 @@ template <TSampleKind K> void StoreClipped(const int32_t* Sum, uint8_t* Destinat
 }
 
 // Float samples are summed as floats in the destination itself and never clipped: a float
-// file holds values beyond full scale, and the output clips them.
+// file holds values beyond full scale, infinities too, and the output clips them. Infinities
+// of opposite signs sum to 0, as their mean does.
 void AddFloatTrack(uint8_t* Destination, const uint8_t* Work, size_t Count) {
     using F = Codec<TSampleKind::F32>;
     for (size_t i = 0; i < Count; ++i)
-        F::Put(Destination + 4 * i, F::Get(Destination + 4 * i) + F::Get(Work + 4 * i));
+        F::Put(Destination + 4 * i,
+               SampleRules::NoNaN(F::Get(Destination + 4 * i) + F::Get(Work + 4 * i)));
 }
 
 // The integer widths of documents, sums one sample per entry: 255 tracks of 24 bits stay

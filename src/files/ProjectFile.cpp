@@ -117,6 +117,15 @@ public:
         if (!DecodePath(Text, path) || path.empty()) Fail(BadPath);
         return path;
     }
+    // A hash: 1 to 16 hexadecimal digits.
+    uint64_t Hex(std::string_view Text) const {
+        uint64_t value = 0;
+        const auto res = std::from_chars(Text.data(), Text.data() + Text.size(), value, 16);
+        if (Text.empty() || Text.size() > 16 || res.ec != std::errc() ||
+            res.ptr != Text.data() + Text.size())
+            Fail(BadFingerprint);
+        return value;
+    }
     int32_t Ref(std::string_view Text, size_t SourceCount) const {
         if (Text == "Nil") return SilenceRef;
         if (Text.empty()) return EmptyNameRef;
@@ -345,7 +354,7 @@ void ReadOptionLines(const std::vector<std::string_view>& Lines, size_t First, s
     {
         const auto f = in.Expect("format", 3, 3);
         const auto channels = static_cast<uint16_t>(in.Int(f[1], 1, 2));
-        const auto rate = static_cast<uint32_t>(in.Int(f[2], 1000, 4000000));
+        const auto rate = static_cast<uint32_t>(in.Int(f[2], 1000, MaxSampleRate));
         const auto bits = static_cast<uint16_t>(in.Int(f[3], 8, 32));
         if (bits % 8 != 0) in.Fail(OutOfRange + std::string(f[3]));
         // A document of 32 bits mixes in float: it has no 32-bit integer form.
@@ -388,6 +397,7 @@ std::string WriteProjectText(const TProjectData& Data) {
     for (size_t i = 0; i < Data.Sources.size(); ++i) {
         const TProjectSource& source = Data.Sources[i];
         line({"source", std::to_string(i), std::to_string(source.Size), Hex64(source.Fingerprint),
+              source.ContentHash ? Hex64(*source.ContentHash) : "-",
               EncodePath(source.AbsolutePath), EncodePath(source.RelativePath)});
     }
     for (const TProjectClip& clip : Data.Clips) {
@@ -416,10 +426,11 @@ TProjectData ReadProjectLines(const std::vector<std::string_view>& Lines, size_t
                               size_t& Next) {
     TLineReader in(Lines, First);
     TProjectData data;
+    int64_t version = 0;
     {
         const auto f = in.Next();
         if (f[0] != Magic || f.size() != 2) in.Fail(NotAProject);
-        const int64_t version = in.Int(f[1], 1, std::numeric_limits<int32_t>::max());
+        version = in.Int(f[1], 1, std::numeric_limits<int32_t>::max());
         if (version > ProjectFormatVersion)
             in.Fail(WithValue(NewerProjectVersion, std::to_string(version)));
     }
@@ -446,22 +457,20 @@ TProjectData ReadProjectLines(const std::vector<std::string_view>& Lines, size_t
         }
     }
     if (in.PeekKeyword() == "file") data.FileName = in.Path(in.Expect("file", 1, 1)[1]);
+    // Version 2 has the whole-content hash after the fingerprint.
+    const size_t hashFields = version >= 2 ? 1 : 0;
     while (in.PeekKeyword() == "source") {
-        const auto f = in.Expect("source", 5, 5);
+        const auto f = in.Expect("source", 5 + hashFields, 5 + hashFields);
         if (in.Int(f[1], 0, std::numeric_limits<int32_t>::max()) !=
             static_cast<int64_t>(data.Sources.size()))
             in.Fail(SourcesOutOfOrder);
         TProjectSource source;
         source.Size = in.Int(f[2], -1, std::numeric_limits<int64_t>::max() / 2);
-        const std::string_view hex = f[3];
-        const auto res =
-            std::from_chars(hex.data(), hex.data() + hex.size(), source.Fingerprint, 16);
-        if (hex.empty() || hex.size() > 16 || res.ec != std::errc() ||
-            res.ptr != hex.data() + hex.size())
-            in.Fail(BadFingerprint);
-        source.AbsolutePath = in.Path(f[4]);
+        source.Fingerprint = in.Hex(f[3]);
+        if (hashFields > 0 && f[4] != "-") source.ContentHash = in.Hex(f[4]);
+        source.AbsolutePath = in.Path(f[4 + hashFields]);
         if (source.AbsolutePath[0] != '/') in.Fail(NotAbsolute);
-        source.RelativePath = in.Path(f[5]);
+        source.RelativePath = in.Path(f[5 + hashFields]);
         data.Sources.push_back(std::move(source));
     }
     int32_t lastTrack = 0;

@@ -1,18 +1,22 @@
 #pragma once
 // The project file: one document kept whole between runs, its undo history included. A
 // versioned UTF-8 text of keyword lines (docs/project-file.md). Sources are kept by absolute
-// path and by path relative to the project's folder, with their size and a fingerprint, and
+// path and by path relative to the project's folder, with their size, a fingerprint and the
+// hash of their whole content, and
 // the clip records refer to them by number, so that a project whose sources moved reads back
 // with the names found. The reader checks every line before anything is made from it.
 #include "audio/Extended.h"
 #include "files/DocumentSettings.h"
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-constexpr int ProjectFormatVersion = 1;
+// Version 2 keeps each source's whole-content hash; version 1 files still read, their sources
+// checked by the quick fingerprint alone.
+constexpr int ProjectFormatVersion = 2;
 // A larger file is refused before it is read: it could not come from a document the program
 // can hold (8 tracks of 10,000 clips and their history take a few megabytes).
 constexpr int64_t MaxProjectFileSize = int64_t{512} * 1024 * 1024;
@@ -30,6 +34,9 @@ struct TProjectSource {
     std::string RelativePath; // to the project's folder
     int64_t Size = -1;        // -1: the file was missing when the project was saved
     uint64_t Fingerprint = 0;
+    // The hash of the whole file (files/ContentHash.h); nothing when it is not known (a
+    // version-1 file, a journal's snapshot of a source not hashed yet, a missing file).
+    std::optional<uint64_t> ContentHash;
 };
 
 // What a clip record names: a source of the table, silence, or a source whose file was

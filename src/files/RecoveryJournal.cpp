@@ -1,4 +1,5 @@
 #include "files/RecoveryJournal.h"
+#include "audio/Grov.h"
 #include "audio/RecordNumbers.h"
 #include "edit/HistoryLine.h"
 #include "files/FilesTexts.h"
@@ -133,7 +134,7 @@ void ReadOneLineOptions(const TRecordReader& In, DocumentSettings& Options) {
     if (bits % 8 != 0) In.Fail(OutOfRange + std::string(In[3]));
     Options.OutputFormat =
         MakeWavFmt(static_cast<uint16_t>(In.Int(1, 1, 2)),
-                   static_cast<uint32_t>(In.Int(2, 1000, 4000000)), bits, bits == 32);
+                   static_cast<uint32_t>(In.Int(2, 1000, MaxSampleRate)), bits, bits == 32);
     Options.TrackCount = static_cast<int32_t>(In.Int(4, MinTrackCount, MaxTrackCount));
     Options.SecPerPixel = In.Real(5, 1e-9L, 1e6L);
     Options.GridInterval = In.Real(6, 1e-9L, MaxJournalSeconds);

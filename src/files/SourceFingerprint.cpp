@@ -41,19 +41,19 @@ std::optional<TFileFingerprint> FingerprintOfDescriptor(int Fd) {
     return print;
 }
 
-std::optional<TFileFingerprint> FingerprintOfFile(const std::string& Path) {
+int OpenSourceDescriptor(const std::string& Name) {
+    if (SourceList != nullptr)
+        if (const TWavStream* source = SourceList->Find(Name);
+            source != nullptr && source->FileStream)
+            return ::fcntl(source->FileStream.Get(), F_DUPFD_CLOEXEC, 0);
     // Without blocking: a pipe or device under the name must not hold the program up.
-    const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    return ::open(Name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}
+
+std::optional<TFileFingerprint> FingerprintOfSource(const std::string& Name) {
+    const int fd = OpenSourceDescriptor(Name);
     if (fd < 0) return std::nullopt;
     const std::optional<TFileFingerprint> print = FingerprintOfDescriptor(fd);
     ::close(fd);
     return print;
-}
-
-std::optional<TFileFingerprint> FingerprintOfSource(const std::string& Name) {
-    if (SourceList != nullptr)
-        if (const TWavStream* source = SourceList->Find(Name);
-            source != nullptr && source->FileStream)
-            return FingerprintOfDescriptor(source->FileStream.Get());
-    return FingerprintOfFile(Name);
 }

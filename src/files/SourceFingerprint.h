@@ -16,8 +16,10 @@ constexpr int64_t FingerprintSpan = 64 * 1024;
 
 // Of the open file Fd; nothing when it cannot be read.
 std::optional<TFileFingerprint> FingerprintOfDescriptor(int Fd);
-// Of the regular file at Path; nothing when it is missing, not a regular file or unreadable.
-std::optional<TFileFingerprint> FingerprintOfFile(const std::string& Path);
-// Of the source open under Name in the registry (the bytes the program plays), or else of the
-// file at Name.
+// A descriptor of its own of the source open under Name in the registry (the bytes the program
+// plays), or else of the file at Name, opened so that a pipe cannot block; -1 when there is
+// none. The caller closes it.
+int OpenSourceDescriptor(const std::string& Name);
+// Of the source open under Name, or else of the file at Name; nothing when it is missing, not
+// a regular file or unreadable.
 std::optional<TFileFingerprint> FingerprintOfSource(const std::string& Name);

@@ -7,18 +7,23 @@
 #include "BoxWatcher.h"
 #include "DocumentMix.h"
 #include "FileDialogAnswers.h"
+#include "HostileFiles.h"
+#include "RunCommand.h"
 #include "WavFixture.h"
+#include "app/AppTexts.h"
 #include "app/main.h"
 #include "audio/Grov.h"
 #include "audio/UOnsetu.h"
 #include "document/DocumentTexts.h"
 #include "document/UEditForm.h"
+#include "files/FilesTexts.h"
 #include "files/ProjectFile.h"
 #include "files/RecoveryJournal.h"
 #include "settings/RecentFiles.h"
 #include "settings/SettingsFile.h"
 #include <QAction>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -248,6 +253,280 @@ TEST_F(FrameProjects, WorkLeftInAJournalIsOfferedBackUntilTakenOrDiscarded) {
     watcher.Answers.clear();
     Form.OfferRecovery(); // nothing left: nothing asked
     EXPECT_EQ(watcher.Shown.size(), 1u);
+}
+
+// Projects that are not regular files: refused at once with the reason, nothing read, nothing
+// blocked.
+TEST_F(FrameProjects, AProjectThatIsNotARegularFileIsRefusedAtOnce) {
+    for (const std::string& path : HostileFiles(Dir.Path("hostile"), ".sorvane")) {
+        SCOPED_TRACE(path);
+        const TPipeRescue rescue(path);
+        TBoxWatcher watcher;
+        EXPECT_EQ(Form.OpenProjectFile(path), nullptr);
+        EXPECT_FALSE(rescue.Rescued) << "blocked on the pipe";
+        ASSERT_EQ(watcher.Shown.size(), 1u);
+        EXPECT_EQ(watcher.Shown[0].Text, ProjectOpenFailed.arg(QString::fromStdString(path)) +
+                                             QStringLiteral("\r\n") + NotARegularFile);
+    }
+    EXPECT_TRUE(Form.Documents.empty());
+}
+
+// The work of a document in a journal that stops short of its end: at a block that does not
+// read, or that does not apply. The user is told the file, the line and why, and keeps the
+// work up to the block before, leaves the journal for the next start, or discards it.
+class RecoveryStops : public FrameProjects {
+protected:
+    void SetUp() override {
+        FrameProjects::SetUp();
+        SetJournalFolder(Dir.Path("journals"));
+        Form.OpenNativeFiles({WriteWav(Dir.Path("take.wav"))});
+        TEditForm& doc = *Form.Documents.back();
+        Edit(doc);
+        AfterOne = MixAll(doc);
+        Edit(doc);
+        const Bytes bytes = testwav::ReadFile(doc.Journal->Path());
+        Journal.assign(bytes.begin(), bytes.end());
+        TBoxWatcher watcher;
+        watcher.Answers = {QMessageBox::No};
+        Close(doc);
+    }
+    // The journal left with its last block's end line replaced by End, or with Block added;
+    // Line receives the first line of the block that stops the recovery.
+    std::string Left(const std::string& End, const std::string& Block = {}) {
+        std::string text = Journal;
+        const size_t last = text.rfind("\n. ", text.size() - 2) + 1;
+        const size_t before = text.rfind("\n. ", last - 2) + 1;
+        Line = static_cast<int64_t>(
+                   SplitLines(End.empty() ? Journal : text.substr(0, text.find('\n', before)))
+                       .size()) +
+               1;
+        if (!End.empty()) text = text.substr(0, last) + End + "\n";
+        text += Block;
+        const std::string path = Dir.Path("journals/left.sorvane-journal");
+        testwav::WriteFile(path, Bytes(text.begin(), text.end()));
+        return path;
+    }
+    std::string Journal;
+    Bytes AfterOne;
+    int64_t Line = 0; // the stopping block's first line
+};
+
+TEST_F(RecoveryStops, ABlockThatDoesNotApplyIsOfferedUpToTheBlockBefore) {
+    const struct {
+        QMessageBox::StandardButton Answer;
+        bool Made, Left;
+    } cases[] = {
+        {QMessageBox::Yes, true, false},
+        {QMessageBox::No, false, true},
+        {QMessageBox::Discard, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Answer);
+        // The history the second delete leaves is not the one its block gives.
+        const std::string path = Left(". 99 99");
+        TBoxWatcher watcher;
+        watcher.Answers = {QMessageBox::Yes, c.Answer};
+        Form.OfferRecovery();
+        ASSERT_EQ(watcher.Shown.size(), 2u);
+        EXPECT_EQ(watcher.Shown[1].Text, RecoveryStopped.arg(QString::fromStdString(path))
+                                             .arg(Line)
+                                             .arg(QString::fromStdString(JournalHistoryDiffers)));
+        ASSERT_EQ(Form.Documents.size(), c.Made ? 1u : 0u);
+        EXPECT_EQ(std::filesystem::exists(path), c.Left);
+        if (c.Made) {
+            TEditForm& back = *Form.Documents[0];
+            EXPECT_TRUE(MixAll(back) == AfterOne);
+            EXPECT_TRUE(back.Modified);
+            back.Modified = false;
+            Close(back);
+        }
+        std::filesystem::remove(path);
+    }
+}
+
+TEST_F(RecoveryStops, ABlockThatDoesNotReadIsOfferedUpToTheBlockBefore) {
+    // An options record of 0 channels: never a document whose mix saves as a broken file.
+    const std::string path =
+        Left({}, "o\nformat 0 11025 8\ntracks 2\nview 0.01 1 0 0\ns 0 0 0 0\n. 0 0\n");
+    const int64_t line = Line + 1; // the format line
+    TBoxWatcher watcher;
+    watcher.Answers = {QMessageBox::Yes, QMessageBox::Yes};
+    Form.OfferRecovery();
+    ASSERT_EQ(watcher.Shown.size(), 2u);
+    EXPECT_EQ(watcher.Shown[1].Text, RecoveryStopped.arg(QString::fromStdString(path))
+                                         .arg(line)
+                                         .arg(QString::fromStdString(OutOfRange + "0")));
+    ASSERT_EQ(Form.Documents.size(), 1u);
+    TEditForm& back = *Form.Documents[0];
+    EXPECT_EQ(back.OutputFormat.nChannels(), 1);
+    EXPECT_EQ(back.History.Cursor, back.History.Count());
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// The offer names each document and the time of its last command; a journal that does not
+// read is named by its file.
+TEST_F(FrameProjects, TheOfferNamesEachDocumentAndTheTimeOfItsLastCommand) {
+    MakeProject(Dir.Path("p"));
+    SetJournalFolder(Dir.Path("journals"));
+    TEditForm* project = Form.OpenProjectFile(Dir.Path("p/p.sorvane"));
+    ASSERT_NE(project, nullptr);
+    Edit(*project);
+    Form.OpenNativeFiles({WriteWav(Dir.Path("w.wav"))});
+    Edit(*Form.Documents.back());
+    const std::string projectJournal = Dir.Path("journals/a.sorvane-journal"),
+                      wavJournal = Dir.Path("journals/b.sorvane-journal"),
+                      garbage = Dir.Path("journals/c.sorvane-journal");
+    std::filesystem::copy_file(project->Journal->Path(), projectJournal);
+    std::filesystem::copy_file(Form.Documents.back()->Journal->Path(), wavJournal);
+    testwav::WriteFile(garbage, Bytes(100, 'x'));
+    {
+        TBoxWatcher watcher;
+        watcher.Answers = {QMessageBox::No, QMessageBox::No};
+        while (!Form.Documents.empty())
+            Close(*Form.Documents.back());
+    }
+    const std::time_t times[] = {1767236640, 1767323100, 1767409560};
+    const std::string paths[] = {projectJournal, wavJournal, garbage};
+    for (size_t i = 0; i < 3; ++i)
+        std::filesystem::last_write_time(paths[i],
+                                         std::filesystem::file_time_type::clock::from_sys(
+                                             std::chrono::system_clock::from_time_t(times[i])));
+    const auto line = [&](const std::string& Name, std::time_t When) {
+        return RecoveryDocumentLine.arg(
+            QString::fromStdString(Name),
+            QDateTime::fromSecsSinceEpoch(When).toString(RecoveryTimeFormat));
+    };
+    TBoxWatcher watcher;
+    watcher.Answers = {QMessageBox::No};
+    Form.OfferRecovery();
+    ASSERT_EQ(watcher.Shown.size(), 1u);
+    EXPECT_EQ(watcher.Shown[0].Informative, line(Dir.Path("p/p.sorvane"), times[0]) +
+                                                QStringLiteral("\n") +
+                                                line(Dir.Path("w.wav"), times[1]) +
+                                                QStringLiteral("\n") + line(garbage, times[2]));
+}
+
+// A source changed in its middle, its size and both ends as they were: a project keeps the hash
+// of each source's whole content (XXH64, as xxhsum gives it) and checks it after the quick
+// check, when it opens the project, when the user locates the file, and when it recovers a
+// journal begun from the project.
+class ChangedMiddle : public FrameProjects {
+protected:
+    void SetUp() override {
+        FrameProjects::SetUp();
+        // 5 s of 16-bit stereo: 882,044 bytes, the middle far from both ends' 64 KiB.
+        std::filesystem::create_directories(Dir.Path("p"));
+        std::filesystem::create_directories(Dir.Path("kept"));
+        Take = Dir.Path("p/take.wav");
+        Original = testwav::Canonical(2, 44100, 16, testwav::Pattern(2, 16, 5 * 44100, 1));
+        testwav::WriteFile(Take, Original);
+        testwav::WriteFile(Dir.Path("kept/take.wav"), Original);
+        // A recording of an hour ago: its hash, once known, is kept while the file stays.
+        std::filesystem::last_write_time(
+            Take, std::filesystem::last_write_time(Take) - std::chrono::hours(1));
+        Form.OpenNativeFiles({Take});
+        TEditForm& doc = *Form.Documents.back();
+        Edit(doc);
+        EXPECT_TRUE(doc.SaveProjectTo(Dir.Path("p/p.sorvane")));
+        Mix = MixAll(doc);
+        Close(doc);
+    }
+    // 200,000 bytes in the middle of the source changed.
+    void ChangeMiddle() {
+        Bytes changed = Original;
+        for (size_t i = 341'022; i < 541'022; ++i)
+            changed[i] ^= 0x5A;
+        testwav::WriteFile(Take, changed);
+    }
+    std::string ProjectText() {
+        const Bytes bytes = testwav::ReadFile(Dir.Path("p/p.sorvane"));
+        return {bytes.begin(), bytes.end()};
+    }
+    std::string Take;
+    Bytes Original, Mix;
+};
+
+TEST_F(ChangedMiddle, IsFoundOnOpeningAndWhenLocated) {
+    // The project's version and the source's line: size, fingerprint, the whole hash.
+    const std::string text = ProjectText();
+    EXPECT_EQ(text.substr(0, text.find('\n')), "sorvane-project 2");
+    const size_t at = text.find("\nsource 0 ") + 1;
+    const std::vector<std::string_view> fields =
+        SplitFields(std::string_view(text).substr(at, text.find('\n', at) - at));
+    ASSERT_EQ(fields.size(), 7u);
+    std::string out;
+    ASSERT_EQ(testwav::RunCommand("xxhsum -H1 '" + Take + "'", out), 0) << out;
+    EXPECT_EQ(std::stoull(std::string(fields[4]), nullptr, 16),
+              std::stoull(out.substr(0, 16), nullptr, 16));
+
+    ChangeMiddle();
+    {
+        // Located on the changed file itself: refused again; then opened with silence.
+        TBoxWatcher watcher;
+        watcher.Answers = {QMessageBox::Open, QMessageBox::Ignore};
+        TFileDialogAnswers files;
+        files.Answers = {QString::fromStdString(Take)};
+        TEditForm* doc = Form.OpenProjectFile(Dir.Path("p/p.sorvane"));
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(watcher.Shown.size(), 2u);
+        for (const TShownBox& box : watcher.Shown)
+            EXPECT_EQ(box.Text, SourceChangedText.arg(QString::fromStdString(Take)) +
+                                    QStringLiteral("\r\n") + SourceChoiceText);
+        EXPECT_EQ(doc->SilencedSources, 1);
+        Close(*doc);
+    }
+    // Located on the kept original: its whole content matches.
+    TBoxWatcher watcher;
+    watcher.Answers = {QMessageBox::Open};
+    TFileDialogAnswers files;
+    files.Answers = {QString::fromStdString(Dir.Path("kept/take.wav"))};
+    TEditForm* doc = Form.OpenProjectFile(Dir.Path("p/p.sorvane"));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(watcher.Shown.size(), 1u);
+    EXPECT_EQ(doc->Tracks[0]->Clips[0]->Source->FileName, Dir.Path("kept/take.wav"));
+    EXPECT_TRUE(MixAll(*doc) == Mix);
+}
+
+TEST_F(ChangedMiddle, IsFoundWhenAJournalBegunFromTheProjectIsRecovered) {
+    SetJournalFolder(Dir.Path("journals"));
+    {
+        TBoxWatcher watcher;
+        TEditForm* doc = Form.OpenProjectFile(Dir.Path("p/p.sorvane"));
+        ASSERT_NE(doc, nullptr);
+        EXPECT_TRUE(watcher.Shown.empty());
+        Edit(*doc);
+        std::filesystem::copy_file(doc->Journal->Path(), Dir.Path("journals/left.sorvane-journal"));
+        watcher.Answers = {QMessageBox::No};
+        Close(*doc);
+    }
+    ChangeMiddle();
+    TBoxWatcher watcher;
+    watcher.Answers = {QMessageBox::Yes, QMessageBox::Ignore};
+    Form.OfferRecovery();
+    ASSERT_EQ(watcher.Shown.size(), 2u);
+    EXPECT_TRUE(
+        watcher.Shown[1].Text.startsWith(SourceChangedText.arg(QString::fromStdString(Take))));
+    ASSERT_EQ(Form.Documents.size(), 1u);
+    EXPECT_EQ(Form.Documents[0]->SilencedSources, 1);
+}
+
+// A project of the first version has no whole hash: its sources take the quick check alone.
+TEST_F(ChangedMiddle, AFirstVersionProjectStillOpensWithTheQuickCheck) {
+    std::string text = ProjectText();
+    text.replace(0, text.find('\n'), "sorvane-project 1");
+    const size_t at = text.find("\nsource 0 ") + 1;
+    size_t field = at;
+    for (int i = 0; i < 4; ++i)
+        field = text.find(' ', field) + 1;
+    text.erase(field, text.find(' ', field) + 1 - field); // the hash
+    testwav::WriteFile(Dir.Path("p/old.sorvane"), Bytes(text.begin(), text.end()));
+    ChangeMiddle();
+    TBoxWatcher watcher;
+    TEditForm* doc = Form.OpenProjectFile(Dir.Path("p/old.sorvane"));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(watcher.Shown.empty());
+    EXPECT_EQ(doc->SilencedSources, 0);
+    EXPECT_EQ(doc->Tracks[0]->Clips[0]->Source->FileName, Take);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "WavFixture.h"
 #include "audio/UOnsetu.h"
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace testwav;
 
@@ -128,6 +130,44 @@ TEST_F(RenderTest, BalanceAttenuatesOnlyTheFarSide) {
     Bytes out(100);
     mono.Render(out.data(), Format(1, 11025, 8), 0, 1);
     EXPECT_EQ(out, Bytes(100, 200));
+}
+
+// Float sources may hold infinities: a gain of 0, of the volume or of the silenced side of
+// the balance, makes them silence, never NaN; any other gain keeps them.
+TEST_F(RenderTest, InfinitiesAtAGainOfZeroAreSilence) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> frames = {inf, -inf, -inf, inf, 0.5f, inf};
+    Bytes floats(frames.size() * 4);
+    std::memcpy(floats.data(), frames.data(), floats.size());
+    const struct {
+        const char* What;
+        uint8_t VolumeStart, VolumeEnd;
+        int8_t Balance;
+        std::vector<float> Out;
+    } cases[] = {
+        {"volume 0", 0, 0, 0, {0, 0, 0, 0, 0, 0}},
+        {"balance to the right", 255, 255, 127, {0, -inf, 0, inf, 0, inf}},
+        {"balance to the left", 255, 255, -128, {inf, 0, -inf, 0, 0.5f, 0}},
+        // Gains k / 7 over the 6 samples: the first frame's are 0.
+        {"volume rising from 0", 0, 255, 0, {0, 0, -inf, inf, 0.5f * 4 / 7, inf}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TOnsetu clip;
+        clip.SetSource(FindOrOpenSource(Dir.Write("inf" + std::to_string(++Count) + ".wav",
+                                                  Canonical(2, 11025, 32, floats, 3))));
+        clip.VolumeStart = c.VolumeStart;
+        clip.VolumeEnd = c.VolumeEnd;
+        clip.BalanceStart = clip.BalanceEnd = c.Balance;
+        Bytes out(floats.size());
+        clip.Render(out.data(), MakeWavFmt(2, 11025, 32, true), 0, 3.0L / 11025);
+        std::vector<float> got(frames.size());
+        std::memcpy(got.data(), out.data(), out.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_FLOAT_EQ(got[i], c.Out[i]);
+        }
+    }
 }
 
 TEST_F(RenderTest, EightBitStereoBalance) {

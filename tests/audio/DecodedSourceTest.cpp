@@ -282,7 +282,9 @@ TEST_F(DecodedSource, FilesNoReaderTakesAndOtherChannelCountsAreRefused) {
     Run("sox -t raw -r 44100 -e signed -b 16 -c 3 -L {dir}/in.raw {dir}/three.aiff");
     Run("sox -n -r 48000 -c 6 -b 16 {dir}/six.wav synth 0.2 sine 440 && "
         "opusenc --quiet {dir}/six.wav {dir}/six.opus");
-    for (const char* name : {"three.flac", "three.aiff", "six.opus"}) {
+    // Above the highest rate, as for WAV.
+    Run("sox -t raw -r 1000000000 -e signed -b 16 -c 1 -L {dir}/in.raw {dir}/fast.aiff");
+    for (const char* name : {"three.flac", "three.aiff", "six.opus", "fast.aiff"}) {
         SCOPED_TRACE(name);
         Warnings.clear();
         TWavStream s;

@@ -248,6 +248,10 @@ TEST_F(ModernWav, RefusedEncodingsKeepTheirMessage) {
         {"MPEG in WAV", "{py} plain {in} {out} 1 48000 0 0x55"},
         {"three channels of 24 bits", "{py} plain {in} {out} 3 48000 24"},
         {"3999 Hz", "{py} plain {in} {out} 1 3999 24"},
+        // Above the highest rate: at 10^9 Hz the file's 64 frames, or 50,000, would be shorter
+        // than one step of the time grid and open as an empty source.
+        {"4,000,001 Hz", "{py} plain {in} {out} 1 4000001 8"},
+        {"1,000,000,000 Hz", "{py} plain {in} {out} 1 1000000000 8"},
         {"12 bits", "{py} plain {in} {out} 1 48000 12"},
         {"16-bit float", "{py} plain {in} {out} 1 48000 16 3"},
         {"extensible of another sub-format", "{py} extguid {in} {out} 2 48000 24"},

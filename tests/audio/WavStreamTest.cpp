@@ -66,6 +66,12 @@ TEST_F(WavStreamTest, LengthFromDeclaredSizeOnTheGrid) {
     TWavStream low;
     low.Open(Dir.Write("low.wav", Riff({FmtChunk(1, 4000, 8), Data(Bytes(4001, 128))})));
     EXPECT_EQ(low.Length, 1.0L + 2.0L / 11025);
+
+    // The highest rate: 363 frames are a little more than one step of the grid.
+    TWavStream high;
+    high.Open(Dir.Write("high.wav", Riff({FmtChunk(1, MaxSampleRate, 8), Data(Bytes(363, 128))})));
+    ASSERT_TRUE(high.FileStream);
+    EXPECT_EQ(high.Length, 1.0L / 11025);
 }
 
 TEST_F(WavStreamTest, DeclaredSizeBeyondTheFileIsCutToWholeFrames) {
@@ -89,6 +95,7 @@ TEST_F(WavStreamTest, RefusalsLeaveTheSourceNewAndWarn) {
         {"float24", Riff({FmtChunk(1, 44100, 24, 16, 3), Data(Bytes(12))}), MsgUnsupportedFmt},
         {"int64", Riff({FmtChunk(1, 44100, 64), Data(Bytes(16))}), MsgUnsupportedFmt},
         {"3999Hz", Riff({FmtChunk(1, 3999, 8), Data(Bytes(12))}), MsgUnsupportedFmt},
+        {"4000001Hz", Riff({FmtChunk(1, 4000001, 8), Data(Bytes(12))}), MsgUnsupportedFmt},
         {"0ch", Riff({FmtChunk(0, 44100, 16), Data(Bytes(12))}), MsgUnsupportedFmt},
         {"12bit", Riff({FmtChunk(1, 44100, 12), Data(Bytes(12))}), MsgUnsupportedFmt},
         {"4bit", Riff({FmtChunk(1, 44100, 4), Data(Bytes(12))}), MsgUnsupportedFmt},

@@ -5,7 +5,9 @@
 #include "WavFixture.h"
 #include "audio/UOnsetu.h"
 #include "document/UEditForm.h"
+#include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -128,6 +130,31 @@ TEST_F(MixDown, SixteenBitSilenceTrackLeavesTheMixUnchanged) {
     Lay(1, Fill16(800, 0), 16);
     ASSERT_EQ(Mix(0, 800.0L / 11025), 800.0L / 11025);
     EXPECT_TRUE(std::equal(samples.begin(), samples.end(), Doc->MixBuffer.begin()));
+}
+
+// Float tracks are summed as floats: infinities stay, but +inf and -inf at one frame sum to 0
+// as their mean does, never to NaN.
+TEST_F(MixDown, FloatInfinitiesOfOppositeSignsSumToSilence) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const auto floats = [](const std::vector<float>& Values) {
+        testwav::Bytes bytes(Values.size() * 4);
+        std::memcpy(bytes.data(), Values.data(), bytes.size());
+        return bytes;
+    };
+    const std::vector<float> a = {inf, -inf, inf, 0.25f, -inf};
+    const std::vector<float> b = {-inf, inf, 0.5f, 0.5f, -inf};
+    for (int t = 0; t < 2; ++t) {
+        const std::string path =
+            Dir.Write("f" + std::to_string(t) + ".wav",
+                      testwav::Canonical(1, 11025, 32, floats(t == 0 ? a : b), 3));
+        Doc->LaySourceOn(t, FindOrOpenSource(path));
+    }
+    Doc->OutputFormat.Assign(MakeWavFmt(1, 11025, 32, true));
+    Doc->UpdateLength();
+    ASSERT_EQ(Mix(0, 5.0L / 11025), 5.0L / 11025);
+    std::vector<float> mixed(5);
+    std::memcpy(mixed.data(), Doc->MixBuffer.data(), 20);
+    EXPECT_EQ(mixed, (std::vector<float>{0, 0, inf, 0.75f, -inf}));
 }
 
 } // namespace

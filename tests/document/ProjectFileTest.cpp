@@ -248,6 +248,11 @@ TEST_F(HostileProjects, AreRefusedWithTheLineThatIsWrong) {
     const int64_t end = LineOf(valid, "end\n");
     const std::string source = valid.substr(valid.find("source "));
     const std::string sourceLine = source.substr(0, source.find('\n'));
+    // The source line's whole hash, its fifth field.
+    std::string wholeHash = sourceLine;
+    for (int i = 0; i < 4; ++i)
+        wholeHash.erase(0, wholeHash.find(' ') + 1);
+    wholeHash = " " + wholeHash.substr(0, wholeHash.find(' ')) + " ";
     const std::string historyPart = valid.substr(valid.find("history "));
     const std::string historyLine = historyPart.substr(0, historyPart.find('\n'));
     const std::string count = historyLine.substr(historyLine.rfind(' ') + 1);
@@ -261,13 +266,25 @@ TEST_F(HostileProjects, AreRefusedWithTheLineThatIsWrong) {
     const Case cases[] = {
         {"empty", "", 1, "途中で終わって"},
         {"not a project", "RIFF....WAVEfmt ", 1, "プロジェクトファイルではありません"},
-        {"newer version", Replace(valid, "sorvane-project 1", "sorvane-project 2"), 1, "新しい版"},
+        {"newer version",
+         Replace(valid, "sorvane-project " + std::to_string(ProjectFormatVersion),
+                 "sorvane-project " + std::to_string(ProjectFormatVersion + 1)),
+         1, "新しい版"},
         {"truncated in a record", valid.substr(0, valid.find("clip ") + 14), firstClip, "コンマ"},
         {"truncated before the end", valid.substr(0, valid.find("end\n")), end, "途中で終わって"},
         {"a path with a newline",
          Replace(valid, sourceLine, Replace(sourceLine, "/s.wav", "/s\n.wav")),
          LineOf(valid, "source "), "項目の数"},
         {"a NUL in a path", Replace(valid, "/s.wav", "/s%00.wav"), LineOf(valid, "file "), "パス"},
+        {"a whole hash that is not hexadecimal",
+         Replace(valid, sourceLine, Replace(sourceLine, wholeHash, " 12x4 ")),
+         LineOf(valid, "source "), "指紋"},
+        {"a whole hash of 17 digits",
+         Replace(valid, sourceLine, Replace(sourceLine, wholeHash, " 12345678901234567 ")),
+         LineOf(valid, "source "), "指紋"},
+        {"a source line without the whole hash",
+         Replace(valid, sourceLine, Replace(sourceLine, wholeHash, " ")), LineOf(valid, "source "),
+         "項目の数"},
         {"a volume out of range", Replace(valid, ",255,255,128,128,\n", ",300,255,128,128,\n"),
          firstClip, "範囲外"},
         {"a track out of range", Replace(valid, "clip 0,", "clip 8,"), firstClip, "範囲外"},
