@@ -455,7 +455,7 @@ TEST_F(ChangedMiddle, IsFoundOnOpeningAndWhenLocated) {
         SplitFields(std::string_view(text).substr(at, text.find('\n', at) - at));
     ASSERT_EQ(fields.size(), 7u);
     std::string out;
-    ASSERT_EQ(testwav::RunCommand("xxhsum -H1 '" + Take + "'", out), 0) << out;
+    ASSERT_EQ(testwav::RunCommand("xxhsum -q -H1 '" + Take + "'", out), 0) << out;
     EXPECT_EQ(std::stoull(std::string(fields[4]), nullptr, 16),
               std::stoull(out.substr(0, 16), nullptr, 16));
 

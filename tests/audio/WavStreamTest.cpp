@@ -148,21 +148,21 @@ TEST_F(WavStreamTest, AcceptedRatesHaveNoUpperBound) {
     EXPECT_TRUE(Warnings.empty());
 }
 
-TEST_F(WavStreamTest, TheLargestByteRatesThatFitTheirFieldAreAccepted) {
-    const struct {
-        uint16_t Channels;
-        uint32_t Rate;
-        uint16_t Bits;
-    } cases[] = {{2, (1u << 30) - 1, 16}, {1, (1u << 31) - 1, 16}, {1, UINT32_MAX, 8}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Rate);
-        TWavStream s;
-        s.Open(Dir.Write("fits.wav", Canonical(c.Channels, c.Rate, c.Bits, Bytes(16))));
-        EXPECT_TRUE(s.FileStream);
-        EXPECT_EQ(s.Fmt.nSamplesPerSec(), c.Rate);
-        EXPECT_EQ(uint64_t{s.Fmt.nAvgBytesPerSec()}, uint64_t{c.Rate} * c.Channels * c.Bits / 8);
-    }
+// Rates above the highest one the grid can hold are refused, so the byte rates that remain all
+// fit their 32-bit field: the widest frame at the highest rate opens with its own byte rate.
+TEST_F(WavStreamTest, TheHighestRateOpensAtTheWidestFrameAndOneAboveIsRefused) {
+    TWavStream s;
+    s.Open(Dir.Write("fits.wav", Canonical(2, MaxSampleRate, 32, Bytes(16))));
+    EXPECT_TRUE(s.FileStream);
+    EXPECT_EQ(s.Fmt.nSamplesPerSec(), MaxSampleRate);
+    EXPECT_EQ(uint64_t{s.Fmt.nAvgBytesPerSec()}, uint64_t{MaxSampleRate} * 2 * 4);
     EXPECT_TRUE(Warnings.empty());
+
+    TWavStream above;
+    above.Open(Dir.Write("above.wav", Canonical(1, MaxSampleRate + 1, 8, Bytes(16))));
+    EXPECT_FALSE(above.FileStream);
+    ASSERT_EQ(Warnings.size(), 1u);
+    EXPECT_EQ(Warnings[0], MsgUnsupportedFmt);
 }
 
 TEST_F(WavStreamTest, MissingFileOrFolderChangesNothingSilently) {

@@ -11,7 +11,7 @@ namespace {
 
 uint64_t XxhsumOf(const std::string& Path) {
     std::string out;
-    EXPECT_EQ(testwav::RunCommand("xxhsum -H1 '" + Path + "'", out), 0) << out;
+    EXPECT_EQ(testwav::RunCommand("xxhsum -q -H1 '" + Path + "'", out), 0) << out;
     return std::stoull(out.substr(0, out.find(' ')), nullptr, 16);
 }
 
