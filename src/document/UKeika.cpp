@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <algorithm>
 
 namespace {
@@ -17,9 +18,15 @@ constexpr int BarHeight = 17;
 constexpr int LabelTop = 8;
 constexpr int LabelHeight = 16;
 constexpr int BarTop = 28;
+// The cancel button's row under the bar.
+constexpr int ButtonRowHeight = 34;
+constexpr int ButtonWidth = 90;
+constexpr int ButtonHeight = 24;
 } // namespace
 
-TKeikaForm::TKeikaForm(QWidget* Owner)
+TKeikaForm::TKeikaForm(QWidget* Owner) : TKeikaForm(Owner, nullptr) {}
+
+TKeikaForm::TKeikaForm(QWidget* Owner, std::function<void()> OnCancel)
     : QDialog(Owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       Label1(new QLabel(this)), ProgressBar1(new QProgressBar(this)) {
     setWindowTitle(KeikaCaption);
@@ -30,6 +37,17 @@ TKeikaForm::TKeikaForm(QWidget* Owner)
     ProgressBar1->setGeometry((ClientWidth - BarWidth) / 2, BarTop, BarWidth, BarHeight);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setTextVisible(false);
+    if (OnCancel) {
+        setWindowModality(Qt::ApplicationModal);
+        setFixedSize(ClientWidth, ClientHeight + ButtonRowHeight);
+        CancelButton = new QPushButton(KeikaCancelCaption, this);
+        CancelButton->setGeometry((ClientWidth - ButtonWidth) / 2, ClientHeight, ButtonWidth,
+                                  ButtonHeight);
+        connect(CancelButton, &QPushButton::clicked, this, [this, OnCancel] {
+            CancelButton->setEnabled(false);
+            OnCancel();
+        });
+    }
     SetProgress(0);
     CentreOnScreen(*this);
     show();
