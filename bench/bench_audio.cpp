@@ -1,4 +1,5 @@
 // Reading, converting and rendering sources; opening small and huge files.
+#include "EncodedSound.h"
 #include "RecordingCanvas.h"
 #include "RunCommand.h"
 #include "WavFixture.h"
@@ -188,31 +189,8 @@ void ResidentOf255Sources(benchmark::State& state) {
     }
 }
 BENCHMARK(ResidentOf255Sources)->Iterations(1)->Unit(benchmark::kMillisecond);
-// One sound (a sweep on the left, pink noise on the right) Seconds long, in the format of
-// Ext, written by independent encoders from the WAV file sox makes; made once a run.
 std::string SoundFile(int Seconds, const std::string& Ext) {
-    static std::map<std::string, std::string> made;
-    const std::string base = Files().Path("sound" + std::to_string(Seconds)), path = base + Ext;
-    if (made.count(path) != 0) return path;
-    const std::string wav = "'" + base + ".wav'", out = "'" + path + "'";
-    const std::map<std::string, std::string> encoders = {
-        {".wav", ""},
-        {".flac", "flac -s -o " + out + " " + wav},
-        {".mp3", "lame --quiet -b 128 " + wav + " " + out},
-        {".ogg", "oggenc -Q -o " + out + " " + wav},
-        {".opus", "opusenc --quiet " + wav + " " + out},
-        {".aiff", "sox " + wav + " " + out},
-    };
-    std::string said;
-    if (made.count(base + ".wav") == 0 &&
-        testwav::RunCommand("sox -n -r 44100 -c 2 -b 16 " + wav + " synth " +
-                                std::to_string(Seconds) + " sine 300-3000 pinknoise vol 0.4",
-                            said) != 0)
-        std::abort();
-    made[base + ".wav"] = base + ".wav";
-    if (!encoders.at(Ext).empty() && testwav::RunCommand(encoders.at(Ext), said) != 0) std::abort();
-    made[path] = path;
-    return path;
+    return testwav::EncodedSound(Files(), Seconds, Ext);
 }
 
 // Opening an hour's recording and drawing the first screen of its lane: 1,900 columns at

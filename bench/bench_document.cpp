@@ -1,5 +1,6 @@
 // Saving a document's mix: eight tracks of 60 s at 44,100 Hz 16-bit stereo, one file each,
-// side by side with sox mixing the same files and with cat reading them; the resident memory
+// side by side with sox mixing the same files and with cat reading them, and as FLAC beside
+// sox and flac; the resident memory
 // while saving 60 s and 600 s documents; the view of such a document in a 1,920 x 1,080
 // window (a full redraw, a 10-pixel scroll); the sound worker's refills while the GUI thread
 // scrolls during playback; and reading the settings file.
@@ -147,6 +148,74 @@ BENCHMARK(SaveVersusSox)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// Min and median of a run's figures.
+std::pair<double, double> MinMedian(std::vector<double> Values) {
+    std::sort(Values.begin(), Values.end());
+    return {Values.front(), Values[Values.size() / 2]};
+}
+
+// Saving as FLAC at its level 5: ours; sox -m of the same files into a FLAC file; and flac
+// (whose default is level 5) of our WAV save, alone and after that save. Each in turn in every
+// round, wall-clock seconds; counters give min and median of each and the ratios of ours.
+void SaveFlacVersusSoxAndFlac(benchmark::State& state) {
+    const TTrackFiles files(60, TSound::Quiet);
+    const TSourcesScope sources;
+    auto document = DocumentOf(files);
+    const std::string ours = files.Dir.Path("ours.flac");
+    const std::string wav = files.Dir.Path("ours.wav");
+    const TEditForm::TMixTarget target{ours, TMixFileType::Flac, 5};
+    const std::string sox =
+        "sox -D -m " + files.Joined("-v 1 ") + "'" + files.Dir.Path("sox.flac") + "' 2>/dev/null";
+    const std::string flac = "flac -s -f -o '" + files.Dir.Path("flac.flac") + "' '" + wav + "'";
+    bool ok1 = false, ok2 = false, ok3 = false, ok4 = false;
+    // One untimed round: the files in the page cache.
+    Timed(
+        RUSAGE_SELF, [&] { return document->SaveToFile(target); }, ok1);
+    Timed(
+        RUSAGE_SELF, [&] { return document->SaveToFile(wav); }, ok4);
+    Command(sox, ok2);
+    Command(flac, ok3);
+    if (!ok1 || !ok2 || !ok3 || !ok4) {
+        state.SkipWithError("a warm-up round failed");
+        return;
+    }
+    std::vector<double> oursTimes, soxTimes, flacTimes, wavTimes, wavThenFlac;
+    for (auto _ : state) {
+        const TTimes o = Timed(
+            RUSAGE_SELF, [&] { return document->SaveToFile(target); }, ok1);
+        const TTimes w = Timed(
+            RUSAGE_SELF, [&] { return document->SaveToFile(wav); }, ok4);
+        const TTimes s = Command(sox, ok2);
+        const TTimes f = Command(flac, ok3);
+        if (!ok1 || !ok2 || !ok3 || !ok4) {
+            state.SkipWithError("a round failed");
+            return;
+        }
+        state.SetIterationTime(o.Wall);
+        oursTimes.push_back(o.Wall);
+        soxTimes.push_back(s.Wall);
+        flacTimes.push_back(f.Wall);
+        wavTimes.push_back(w.Wall);
+        wavThenFlac.push_back(w.Wall + f.Wall);
+    }
+    const auto put = [&](const std::string& Name, const std::vector<double>& Times) {
+        const auto [least, middle] = MinMedian(Times);
+        state.counters[Name + "_min_s"] = least;
+        state.counters[Name + "_median_s"] = middle;
+        return std::pair{least, middle};
+    };
+    const auto o = put("ours_flac", oursTimes);
+    const auto s = put("sox_flac", soxTimes);
+    put("flac_of_wav", flacTimes);
+    put("ours_wav", wavTimes);
+    const auto wf = put("wav_then_flac", wavThenFlac);
+    state.counters["ours/sox_min"] = o.first / s.first;
+    state.counters["ours/sox_median"] = o.second / s.second;
+    state.counters["ours/wav_then_flac_min"] = o.first / wf.first;
+    state.counters["ours/wav_then_flac_median"] = o.second / wf.second;
+}
+BENCHMARK(SaveFlacVersusSoxAndFlac)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A field of /proc/self/status in kB ("VmRSS", "VmHWM").
 long StatusKb(const std::string& Field) {

@@ -3,7 +3,9 @@
 // For a full redraw: the longest time the GUI thread was kept from its events, the time until
 // the overview was complete, and the resident memory. Then the whole process's processor time
 // while one 60 s file plays through a device paced by the clock with the window shown, the
-// cost of one mouse move over the lanes, and the cost of a status-bar change.
+// cost of one mouse move over the lanes, and the cost of a status-bar change. And an hour's
+// recording in FLAC and MP3 beside WAV: opened to its first screen, and fitted to the window.
+#include "EncodedSound.h"
 #include "SourcesScope.h"
 #include "TestWaveOut.h"
 #include "WavFixture.h"
@@ -26,6 +28,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
@@ -162,6 +165,103 @@ BENCHMARK(ViewFullRedraw)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+// Min and median of a run's figures.
+struct TSpread {
+    double Min = 0;
+    double Median = 0;
+};
+TSpread SpreadOf(std::vector<double> Values) {
+    if (Values.empty()) return {};
+    std::sort(Values.begin(), Values.end());
+    return {Values.front(), Values[Values.size() / 2]};
+}
+
+// Counters of each kind's times (keyed by extension): min and median, and beside the WAV
+// file's, their ratios to its.
+void PutBesideWav(benchmark::State& State,
+                  const std::map<std::string, std::vector<double>>& Times) {
+    const TSpread wav = SpreadOf(Times.at(".wav"));
+    for (const auto& [kind, values] : Times) {
+        const TSpread spread = SpreadOf(values);
+        const std::string name = kind.substr(1);
+        State.counters[name + "_min_ms"] = spread.Min;
+        State.counters[name + "_median_ms"] = spread.Median;
+        if (kind != ".wav") {
+            State.counters[name + "/wav_min"] = spread.Min / wav.Min;
+            State.counters[name + "/wav_median"] = spread.Median / wav.Median;
+        }
+    }
+}
+
+// The sound files of an hour, made once a run in a folder of their own.
+std::string HourFile(const std::string& Ext) {
+    static const testwav::TempDir folder;
+    return testwav::EncodedSound(folder, 3600, Ext);
+}
+
+// A document window of 1,920 x 1,080 opened on Path as the frame opens a file, once its
+// first screen (the lanes and the overview, at 0.01 s a pixel) is drawn; the milliseconds
+// that took.
+double OpenShown(const std::string& Path, std::unique_ptr<TEditForm>& Doc) {
+    const TClock::time_point start = TClock::now();
+    Doc = std::make_unique<TEditForm>(nullptr, std::make_unique<TTestWaveOut>());
+    Doc->resize(1920, 1080);
+    Doc->show();
+    Doc->SetSource(FindOrOpenSource(Path));
+    while (Doc->ViewRedraws == 0 || ViewBusy(*Doc))
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return MsSince(start);
+}
+
+// Opening an hour's recording at the program's level: from making its window to its first
+// screen drawn, a FLAC and an MP3 file of the same sound beside the WAV file, taken in turn in
+// each round so that the machine's load falls on all three alike. Counters: min and median of
+// each, and their ratios to the WAV figure's.
+void OpenToFirstPicture(benchmark::State& state) {
+    const std::vector<std::string> kinds = {".wav", ".flac", ".mp3"};
+    std::map<std::string, std::vector<double>> times;
+    for (const std::string& kind : kinds) {
+        // Made, and once read whole, before the first round: the page cache holds every file.
+        const TSourcesScope sources;
+        std::unique_ptr<TEditForm> doc;
+        OpenShown(HourFile(kind), doc);
+    }
+    for (auto _ : state) {
+        for (const std::string& kind : kinds) {
+            const TSourcesScope sources;
+            std::unique_ptr<TEditForm> doc;
+            times[kind].push_back(OpenShown(HourFile(kind), doc));
+        }
+        state.SetIterationTime(times[".wav"].back() / 1000);
+    }
+    PutBesideWav(state, times);
+}
+BENCHMARK(OpenToFirstPicture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+
+// Fitting an hour's recording to the window ("自動"), until the overview is complete: a FLAC
+// file beside the WAV file of the same sound, in turn in each round. Counters as above.
+void FitAnHour(benchmark::State& state) {
+    const std::vector<std::string> kinds = {".wav", ".flac"};
+    std::map<std::string, std::vector<double>> times;
+    std::map<std::string, std::unique_ptr<TEditForm>> docs;
+    const TSourcesScope sources;
+    for (const std::string& kind : kinds)
+        OpenShown(HourFile(kind), docs[kind]);
+    double longest = 0;
+    for (auto _ : state) {
+        for (const std::string& kind : kinds) {
+            TEditForm& doc = *docs[kind];
+            Redraw(
+                doc, [&] { doc.SetScale(0.01L); }, longest);
+            times[kind].push_back(Redraw(
+                doc, [&] { doc.AutoScale(); }, longest));
+        }
+        state.SetIterationTime(times[".wav"].back() / 1000);
+    }
+    PutBesideWav(state, times);
+}
+BENCHMARK(FitAnHour)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // One 60 s file playing through a device paced by the clock, the window shown and the play
 // line moving, for range(0) seconds: the whole process's processor time as a share of one

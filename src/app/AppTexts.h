@@ -33,8 +33,24 @@ inline const QString ResumeHint = QStringLiteral("再生 (一時停止中)");
 // folder; %1 is the name as given.
 inline const QString MissingFileWarning = QStringLiteral("%1 が見つかりません。");
 inline const QString NotAFileWarning = QStringLiteral("%1 はファイルではありません。");
-// The open dialog: shown as "WaveFile(*.wav)", matching the extension in both letter cases.
-inline const QString OpenDialogFilter = QStringLiteral("WaveFile(*.wav) (*.WAV *.wav)");
+// The open dialog's file types, and the dialog that locates a moved source: every file a
+// source is read from at once (the first, chosen at the start), then each format, the WAV
+// one shown as "WaveFile(*.wav)", then every file. Patterns in both letter cases.
+inline const QString OpenDialogWaveFilter = QStringLiteral("WaveFile(*.wav) (*.WAV *.wav)");
+inline const QStringList OpenDialogFilters = {
+    QStringLiteral("すべての対応ファイル (*.wav *.WAV *.flac *.FLAC *.ogg *.OGG *.oga *.OGA "
+                   "*.opus *.OPUS *.mp3 *.MP3 *.mp2 *.MP2 *.aif *.AIF *.aiff *.AIFF *.aifc "
+                   "*.AIFC *.caf *.CAF *.w64 *.W64)"),
+    OpenDialogWaveFilter,
+    QStringLiteral("FLAC (*.flac *.FLAC)"),
+    QStringLiteral("Ogg Vorbis (*.ogg *.OGG *.oga *.OGA)"),
+    QStringLiteral("Opus (*.opus *.OPUS)"),
+    QStringLiteral("MP3 (*.mp3 *.MP3 *.mp2 *.MP2)"),
+    QStringLiteral("AIFF (*.aif *.AIF *.aiff *.AIFF *.aifc *.AIFC)"),
+    QStringLiteral("CAF (*.caf *.CAF)"),
+    QStringLiteral("Wave64 (*.w64 *.W64)"),
+    QStringLiteral("すべてのファイル (*)"),
+};
 inline const QString OpenDialogSuffix = QStringLiteral("wav");
 
 // A source of a project that is not where the project says, or not what it was. After the

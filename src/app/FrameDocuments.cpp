@@ -133,7 +133,12 @@ TEditForm* TForm1::OpenFile(const std::string& Name) {
     if (source == nullptr) {
         // In the registry before it opens, so that a failed open is pruned later.
         source = SourceList->Append(std::make_unique<TWavStream>());
-        source->Open(Name); // a refused file is shown and still makes a document
+        source->Open(Name);
+    }
+    // A refused file has been named in its warning; it makes no document.
+    if (source->FileName.empty()) {
+        PruneSources();
+        return nullptr;
     }
     TEditForm* document = CreateDocument();
     document->SetSource(source);

@@ -218,7 +218,7 @@ bool TForm1::AskForSource(const TProjectSource& Source, const std::string& Shown
             SourceDialog = new QFileDialog(this);
             SourceDialog->setAcceptMode(QFileDialog::AcceptOpen);
             SourceDialog->setFileMode(QFileDialog::ExistingFile);
-            SourceDialog->setNameFilter(OpenDialogFilter);
+            SourceDialog->setNameFilters(OpenDialogFilters);
             SourceDialog->setOption(QFileDialog::DontUseNativeDialog);
         }
         if (RunFileDialog(*SourceDialog) != QDialog::Accepted ||

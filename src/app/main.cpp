@@ -89,7 +89,7 @@ TForm1::TForm1(QWidget* Parent)
     // A typed name that does not exist comes back, and opening then does nothing.
     OpenDialog1->setFileMode(QFileDialog::AnyFile);
     OpenDialog1->setDefaultSuffix(OpenDialogSuffix);
-    OpenDialog1->setNameFilter(OpenDialogFilter);
+    OpenDialog1->setNameFilters(OpenDialogFilters);
     // The same dialog on every desktop, and one that tests can drive.
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
     OpenDialog1->setOption(QFileDialog::HideNameFilterDetails);

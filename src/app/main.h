@@ -66,7 +66,8 @@ public:
 
     // --- Documents and files (FrameDocuments.cpp) ---
     TEditForm* NewDocument();
-    // Asks for a WAV file and makes a document showing it; null when none was made.
+    // Asks for a sound file and makes a document showing it; null when none was made (a
+    // file the sources refuse makes none).
     TEditForm* OpenDocument();
     // Makes a document for each name, in order, as OpenDocument does for its choice; a name
     // that is no file is shown in a warning box. For the command line and for drops, which
@@ -139,7 +140,7 @@ private:
     // Documents (FrameDocuments.cpp).
     TEditForm* CreateDocument();
     // The Open command's work after its dialog: a document showing the existing file Name,
-    // its source found in the registry or opened there.
+    // its source found in the registry or opened there; null when the source refused it.
     TEditForm* OpenFile(const std::string& Name);
     QPoint NextWindowPosition(const QMdiSubWindow* Window) const;
     // Finds each source of Data by its absolute path, then relative to Folder; one missing or

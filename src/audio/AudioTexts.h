@@ -21,3 +21,9 @@ inline std::string NotAFloatText(const std::string& Text) {
 inline std::string NotAnIntegerText(const std::string& Text) {
     return "'" + Text + "' は数値ではありません";
 }
+
+// A mix the chosen encoder cannot hold at the document's rate, and what to do.
+inline constexpr const char* MsgOpusRate =
+    "Opus で保存できるのは 8000, 12000, 16000, 24000, 48000 Hz のミックスだけです.";
+inline constexpr const char* MsgMp3Rate =
+    "MP3 で保存できるのは 8000 Hz から 48000 Hz までの標準のサンプリング周波数のミックスだけです.";

@@ -71,6 +71,60 @@ bool IsWaveFile(const TFileHandle& File) {
            (IdIs(riff, "RIFF") || IdIs(riff, "RF64") || IdIs(riff, "BW64"));
 }
 
+// A Wave64 file: the GUID of its "riff" mark, and the tail that the GUIDs of "wave" and of
+// its chunks share after their four letters.
+constexpr uint8_t W64Riff[16] = {0x72, 0x69, 0x66, 0x66, 0x2E, 0x91, 0xCF, 0x11,
+                                 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
+constexpr uint8_t W64Tail[12] = {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1,
+                                 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
+
+bool W64IdIs(const uint8_t* Guid, const char* Name) {
+    return IdIs(Guid, Name) && std::memcmp(Guid + 4, W64Tail, sizeof W64Tail) == 0;
+}
+
+uint64_t GetLE64(const uint8_t* p) {
+    return uint64_t{GetLE32(p)} | (uint64_t{GetLE32(p + 4)} << 32);
+}
+
+// Walks a Wave64 file's chunks, each a GUID and a 64-bit size that counts its 24 bytes of
+// header, the next one on an 8-byte boundary: the "fmt " chunk holds the record a WAV file's
+// does, and "data" the sound. The sound-file library reads an extensible record of float
+// samples as integers, so the PCM and float files that our reader takes are ours.
+ParsedHeader ParseW64Header(const TFileHandle& File, uint64_t FileSize) {
+    ParsedHeader h;
+    h.Refusal = MsgNotWave;
+    uint8_t head[40];
+    if (!ReadExact(File, 0, head, sizeof head) || std::memcmp(head, W64Riff, 16) != 0 ||
+        !W64IdIs(head + 24, "wave"))
+        return h;
+    bool haveFormat = false;
+    for (uint64_t pos = sizeof head; pos < FileSize;) {
+        uint8_t chunk[24];
+        if (!ReadExact(File, pos, chunk, sizeof chunk)) return h;
+        const uint64_t size = GetLE64(chunk + 16);
+        if (size < sizeof chunk || size > FileSize - pos) {
+            // A writer that could not go back leaves the sound's size open: it runs to the end.
+            if (!W64IdIs(chunk, "data")) return h;
+        }
+        if (W64IdIs(chunk, "data")) {
+            if (!haveFormat || pos + sizeof chunk > UINT32_MAX) return h;
+            h.DataOffset = pos + sizeof chunk;
+            h.DataSize = size >= sizeof chunk ? size - sizeof chunk : UINT64_MAX;
+            h.Refusal = nullptr;
+            return h;
+        }
+        if (W64IdIs(chunk, "fmt ") && !haveFormat) {
+            if (size - sizeof chunk < 16 ||
+                !ReadFormat(File, pos + sizeof chunk,
+                            static_cast<uint32_t>(std::min<uint64_t>(size - sizeof chunk, 40)), h))
+                return h;
+            haveFormat = true;
+        }
+        pos += (size + 7) & ~uint64_t{7};
+    }
+    return h;
+}
+
 // Walks the chunks after "RIFF"/"WAVE" (or "RF64"/"BW64" and "WAVE"): takes the "fmt " chunk,
 // an RF64 file's 64-bit sizes from "ds64", and stops at "data", skipping any other chunk
 // ("fact", "LIST", "bext", "JUNK", ...) with its pad byte when odd-sized.
@@ -219,8 +273,11 @@ void TWavStream::Open(const std::string& Name) {
     if (!file || fstat(file.Get(), &st) != 0) throw EFOpenError(Name);
 
     const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
-    if (IsWaveFile(file)) {
-        ParsedHeader h = ParseHeader(file, fileSize);
+    // A Wave64 file of another encoding (mu-law, ...) goes to the library.
+    ParsedHeader w64 = ParseW64Header(file, fileSize);
+    const bool ownW64 = !w64.Refusal && SupportedFormat(w64);
+    if (ownW64 || IsWaveFile(file)) {
+        ParsedHeader h = ownW64 ? w64 : ParseHeader(file, fileSize);
         if (!h.Refusal && !SupportedFormat(h)) h.Refusal = MsgUnsupportedFmt;
         if (h.Refusal) {
             file = TFileHandle();

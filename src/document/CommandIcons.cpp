@@ -32,6 +32,7 @@ constexpr std::array<const char*, CommandImageCount> ThemeNames = {
     "",
     "",
     "",
+    "document-save",
 };
 
 // The glyphs are drawn on a 16 by 16 grid and scaled to each size.
@@ -250,6 +251,19 @@ void DrawGlyph(QPainter& p, int ImageIndex) {
     case IntroToSelectionEndImage: // play up to the span's end
         Span(p, 1.5, 12.5);
         Triangle(p, 5, 3.5, 7, 9, Go);
+        break;
+    case SaveProjectImage: // a disk whose label holds tracks: the document, not its mix
+        p.setPen(InkPen(Go.darker(160)));
+        p.setBrush(Go.darker(110));
+        p.drawPolygon(QPolygonF({{1.5, 1.5}, {12.5, 1.5}, {14.5, 3.5}, {14.5, 14.5}, {1.5, 14.5}}));
+        p.setBrush(Paper);
+        p.drawRect(QRectF(3.5, 6.5, 9, 8));
+        p.setPen(InkPen(Accent, 1.2));
+        for (const double y : {8.5, 10.5, 12.5})
+            p.drawLine(QPointF(5, y), QPointF(11, y));
+        p.setPen(InkPen(Ink));
+        p.setBrush(QColor(220, 220, 220));
+        p.drawRect(QRectF(5, 1.5, 6, 3.5));
         break;
     case IntroFromSelectionImage: // the span, then play after it
         Span(p, 1.5, 6.5);

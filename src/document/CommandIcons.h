@@ -29,7 +29,8 @@ enum TCommandImage : int {
     IntroFromSelectionStartImage = 19,
     IntroToSelectionEndImage = 20,
     IntroFromSelectionImage = 21,
-    CommandImageCount = 22
+    SaveProjectImage = 22,
+    CommandImageCount = 23
 };
 
 // The desktop theme's icon for the command, or the one drawn here where the theme has none;

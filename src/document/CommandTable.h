@@ -79,6 +79,7 @@ public:
     QToolButton* ToolButton1 = nullptr;
     QToolButton* ToolButton2 = nullptr;
     QToolButton* ToolButton3 = nullptr;
+    QToolButton* ToolButton4 = nullptr;  // keep the project, beside the mix's save
     QToolButton* ToolButton5 = nullptr;  // undo
     QToolButton* ToolButton6 = nullptr;  // redo
     QToolButton* ToolButton8 = nullptr;  // copy

@@ -18,6 +18,37 @@ inline const QString SaveQuestion = QStringLiteral("を保存しますか？");
 inline const QString OverwriteQuestion = QStringLiteral("上書きしますか？");
 // The save dialog's filter: name "WaveFile(*wav)", patterns in both letter cases.
 inline const QString SaveDialogFilter = QStringLiteral("WaveFile(*wav) (*.WAV *.wav)");
+// The other types the mix is saved as, and the row of the chosen type's setting.
+inline const QString FlacSaveFilter = QStringLiteral("FLAC (*.flac *.FLAC)");
+inline const QString VorbisSaveFilter = QStringLiteral("Ogg Vorbis (*.ogg *.OGG)");
+inline const QString OpusSaveFilter = QStringLiteral("Opus (*.opus *.OPUS)");
+inline const QString Mp3SaveFilter = QStringLiteral("MP3 (*.mp3 *.MP3)");
+inline const QString FlacLevelCaption = QStringLiteral("圧縮レベル:");
+inline const QString QualityCaption = QStringLiteral("品質:");
+inline const QString BitRateCaption = QStringLiteral("ビットレート:");
+inline const QString KbpsItem = QStringLiteral("%1 kbps");
+inline const QString DefaultSettingItem = QStringLiteral("%1 (標準)");
+// What the Yes of the close question and of the overwrite question writes: %1 the file, %2
+// its type.
+inline const QString YesSavesProject = QStringLiteral("「はい」: プロジェクトを %1 に保存します。");
+inline const QString YesWritesMix =
+    QStringLiteral("「はい」: ミックスを %1 に %2 で書き出します。"
+                   "編集の内容はプロジェクトとして保存されません。");
+inline const QString YesAsksWhereMixGoes =
+    QStringLiteral("「はい」: ミックスを書き出すファイルを指定します。"
+                   "編集の内容はプロジェクトとして保存されません。");
+inline const QString YesReplacesWithMix =
+    QStringLiteral("「はい」: %1 をこの文書のミックス (%2) で置き換えます。");
+inline const QString YesReplacesWithProject =
+    QStringLiteral("「はい」: %1 をこの文書のプロジェクトで置き換えます。");
+// A mix the chosen type cannot hold: after the failure's first line, why, and what to do.
+inline const QString SaveOtherType = QStringLiteral("別の形式で保存してください。");
+// Saved under a name that a document reads as a source: the suggestion takes this ending.
+inline const QString MixNameEnding = QStringLiteral("-mix");
+// The step of a save that failed in the encoder, named in the reason.
+inline const QString EncodeStep = QStringLiteral("符号化");
+// The save progress window's button.
+inline const QString KeikaCancelCaption = QStringLiteral("キャンセル");
 // The save failure, three lines joined by CR LF after the file name.
 inline const QString SaveFailedLine1 = QStringLiteral("の保存に失敗しました。");
 inline const QString SaveFailedLine2 =
@@ -67,6 +98,7 @@ inline const QString AboutMenuCaption = QStringLiteral("バージョン情報(&V
 inline const QString NewHint = QStringLiteral("新規作成");
 inline const QString OpenHint = QStringLiteral("開く");
 inline const QString SaveAsHint = QStringLiteral("名前を付けて保存");
+inline const QString SaveProjectHint = QStringLiteral("プロジェクトを保存");
 inline const QString UndoHint = QStringLiteral("元に戻す");
 inline const QString RedoHint = QStringLiteral("やり直し");
 inline const QString CopyHint = QStringLiteral("コピー");

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -194,9 +195,18 @@ bool TEditForm::ChooseProjectName(std::string& Name) {
         ProjectDialog->setOptions(QFileDialog::DontConfirmOverwrite |
                                   QFileDialog::DontUseNativeDialog);
     }
+    // Opens in the project's folder, else the source's, with the document's name.
+    if (const std::string& own = !ProjectFileName.empty() ? ProjectFileName : FileName;
+        !own.empty()) {
+        const QFileInfo file(QFile::decodeName(QByteArray::fromStdString(own)));
+        ProjectDialog->setDirectory(file.absolutePath());
+        ProjectDialog->selectFile(file.completeBaseName() + QLatin1Char('.') + ProjectSuffix);
+    }
     if (RunFileDialog(*ProjectDialog) != QDialog::Accepted) return false;
     const QStringList chosen = ProjectDialog->selectedFiles();
-    if (chosen.isEmpty() || !MayOverwrite(chosen.first())) return false;
+    if (chosen.isEmpty() ||
+        !MayOverwrite(chosen.first(), YesReplacesWithProject.arg(chosen.first())))
+        return false;
     Name = QFile::encodeName(chosen.first()).toStdString();
     return true;
 }

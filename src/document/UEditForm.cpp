@@ -7,11 +7,12 @@
 #include "document/DocumentTexts.h"
 #include "document/ErrorBarrier.h"
 #include "document/MessageBoxes.h"
+#include "document/MixSaveDialog.h"
 #include "output/LowLVPCM.h"
 #include "settings/SettingsFile.h"
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileDialog>
+#include <QFile>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -119,14 +120,7 @@ void TEditForm::BuildComponents() {
     window->addLayout(body, 1);
     window->addWidget(StatusBar1);
 
-    SaveDialog1 = new QFileDialog(this);
-    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setFileMode(QFileDialog::AnyFile);
-    SaveDialog1->setDefaultSuffix(QStringLiteral("wav"));
-    SaveDialog1->setNameFilter(SaveDialogFilter);
-    // The overwrite question is ours, and the dialog behaves the same on every desktop.
-    SaveDialog1->setOptions(QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog |
-                            QFileDialog::HideNameFilterDetails);
+    SaveDialog1 = new TMixSaveDialog(this);
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(55);
@@ -297,7 +291,18 @@ void TEditForm::MarkSaved() {
     Modified = false;
 }
 
+QString TEditForm::CloseQuestionDetail() const {
+    const auto shown = [](const std::string& Path) {
+        return QFile::decodeName(QByteArray::fromStdString(Path));
+    };
+    if (!ProjectFileName.empty()) return YesSavesProject.arg(shown(ProjectFileName));
+    if (FileName.empty() || IsOpenAsSource(FileName)) return YesAsksWhereMixGoes;
+    return YesWritesMix.arg(shown(FileName), MixFileTypeName(MixTargetOf(FileName).Type));
+}
+
 bool TEditForm::FormCloseQuery() {
+    // The save's progress window lets events through: a close meanwhile waits for it.
+    if (SaveRunning) return false;
     StopPlayback();
     if (!Modified) return true;
     // A document kept as a project is asked about its project, which Yes keeps.
@@ -305,6 +310,8 @@ bool TEditForm::FormCloseQuery() {
     const QString name = asked.empty() ? NoNameCaption : QString::fromStdString(asked);
     QMessageBox box(QMessageBox::Question, QApplication::applicationName(), name + SaveQuestion,
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    // The question's text is fixed; what Yes writes, and where, comes under it.
+    box.setInformativeText(CloseQuestionDetail());
     switch (box.exec()) {
     case QMessageBox::Yes:
         // A save that did not happen keeps the window: closing would lose the work.

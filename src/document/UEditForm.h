@@ -8,6 +8,7 @@
 // logic runs without the window being shown.
 #include "audio/Extended.h"
 #include "audio/Grov.h"
+#include "audio/SoundFileWriter.h"
 #include "audio/UWavFmt.h"
 #include "document/CommandStates.h"
 #include "document/CommandTable.h"
@@ -47,6 +48,7 @@ class QTimer;
 class QResizeEvent;
 class TCanvas;
 class TLowLVPCM;
+class TMixSaveDialog;
 class TQImageCanvas;
 class TThread;
 class TWavStream;
@@ -88,7 +90,7 @@ public:
     std::unique_ptr<TLowLVPCM> LowLVPCM1;
     QMenu* MainMenu1 = nullptr; // the "編集(&E)" menu the frame shows while this is active
     QMenu* PopupMenu1 = nullptr;
-    QFileDialog* SaveDialog1 = nullptr;
+    TMixSaveDialog* SaveDialog1 = nullptr;
     QTimer* Timer1 = nullptr;
 
     // Edit menu items.
@@ -260,13 +262,27 @@ public:
                      bool AllTracks, int64_t* Missing = nullptr);
 
     // --- Saving (EditFormSave.cpp) ---
+    // The file a mix is saved in, its type and the type's setting (TEncoderSettingRange).
+    struct TMixTarget {
+        std::string Name;
+        TMixFileType Type = TMixFileType::Wav;
+        int Setting = 0;
+    };
+    // Name as a target: the type its extension names (WAV otherwise), with the setting the
+    // save dialog holds for that type.
+    TMixTarget MixTargetOf(const std::string& Name) const;
     void SaveAs();
     // Writes the mix under Name. Reports a failure and offers the save dialog again; true when
-    // the mix ended up saved (under Name or a name chosen then).
+    // the mix ended up saved (under Name or a name chosen then). A save the user cancels
+    // leaves any earlier file as it was and returns false, without a message.
     bool SaveToFile(const std::string& Name);
+    bool SaveToFile(const TMixTarget& Target);
     // The close question's Yes: saves under FileName, or straight through the save dialog when
     // that cannot be written (a new document's, or a source's in use). True when saved.
     bool SaveBeforeClose();
+    // A save is under way: its progress window lets the event loop run, and nothing may close
+    // the document meanwhile.
+    bool SaveRunning = false;
 
     // --- Playback (EditFormPlayback.cpp) ---
     // Mode 0 plays from the cursor (or resumes), 1 stops and goes to 0, 2 stops and goes to
@@ -435,17 +451,25 @@ private:
     void BuildShapes();
     // Hands the images' mouse events to the handlers above (EditFormMouse.cpp).
     void ConnectMouse();
-    bool ChooseSaveName(std::string& Name);
+    bool ChooseSaveName(TMixTarget& Target);
+    // The name the save dialog suggests (without a folder or extension), and in Folder where
+    // it opens: the document's file's, else its project's; empty for a new document.
+    QString SuggestedMixName(QString& Folder) const;
     bool ChooseProjectName(std::string& Name);
-    // The overwrite question of both save dialogs; true to go on.
-    bool MayOverwrite(const QString& Chosen);
-    enum class TSaveResult { Saved, Failed };
-    TSaveResult WriteMix(const std::string& Name);
+    // The overwrite question of both save dialogs, Detail telling what Yes writes; true to go
+    // on.
+    bool MayOverwrite(const QString& Chosen, const QString& Detail);
+    // What the close question's Yes writes, for the question's detail.
+    QString CloseQuestionDetail() const;
+    enum class TSaveResult { Saved, Failed, Cancelled };
+    TSaveResult WriteMix(const TMixTarget& Target);
     // Shows the failure of the last WriteMix: its first line, then Lines (the advice to try
     // another name by default), the reason as the box's detail.
     void ShowSaveFailure(const std::string& Name);
     void ShowSaveFailure(const std::string& Name, const QString& Lines);
-    QString SaveFailure;           // the reason of the last failed WriteMix; empty when it has none
+    QString SaveFailure; // the reason of the last failed WriteMix; empty when it has none
+    // Why the last WriteMix's type could not hold the mix at all; empty otherwise.
+    QString SaveRefusal;
     QLabel* PausedPanel = nullptr; // shown in the status bar while paused
     // Says in the status bar that the work is not protected, and when it is again.
     QLabel* JournalPanel = nullptr;

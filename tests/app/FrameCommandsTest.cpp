@@ -85,7 +85,9 @@ protected:
         return {
             {"New", &TCommandStates::CanNew, {Form.New1, Form.ToolButton1}},
             {"Open", &TCommandStates::CanOpen, {Form.Open1, Form.ToolButton2}},
-            {"SaveAs", &TCommandStates::CanSaveAs, {Form.Save1, Form.ToolButton3}},
+            {"SaveAs",
+             &TCommandStates::CanSaveAs,
+             {Form.Save1, Form.ToolButton3, Form.SaveProject1, Form.ToolButton4}},
             {"SelectDialog", &TCommandStates::CanSelectDialog, {Form.ToolButton20}},
             {"Options",
              &TCommandStates::CanOptions,
@@ -109,11 +111,12 @@ protected:
 
     // Every button that runs a document command.
     std::vector<QToolButton*> DocumentButtons() const {
-        return {Form.ToolButton3,  Form.ToolButton5,  Form.ToolButton6,  Form.ToolButton8,
-                Form.ToolButton9,  Form.ToolButton10, Form.ToolButton11, Form.ToolButton12,
-                Form.ToolButton13, Form.ToolButton20, Form.ToolButton15, Form.ToolButton17,
-                Form.ToolButton16, Form.ToolButton22, Form.ToolButton28, Form.ToolButton23,
-                Form.ToolButton24, Form.ToolButton25, Form.ToolButton26, Form.ToolButton19};
+        return {Form.ToolButton3,  Form.ToolButton4,  Form.ToolButton5,  Form.ToolButton6,
+                Form.ToolButton8,  Form.ToolButton9,  Form.ToolButton10, Form.ToolButton11,
+                Form.ToolButton12, Form.ToolButton13, Form.ToolButton20, Form.ToolButton15,
+                Form.ToolButton17, Form.ToolButton16, Form.ToolButton22, Form.ToolButton28,
+                Form.ToolButton23, Form.ToolButton24, Form.ToolButton25, Form.ToolButton26,
+                Form.ToolButton19};
     }
 
     testwav::TempDir Dir;
@@ -391,13 +394,13 @@ TEST_F(FrameCommands, TheFrameRefreshesItselfAfterTheCommandsMarkedSo) {
         QToolButton* Button;
         bool Refresh;
     } rows[] = {
-        {Form.ToolButton3, true},   {Form.ToolButton8, true},   {Form.ToolButton9, true},
-        {Form.ToolButton10, true},  {Form.ToolButton11, true},  {Form.ToolButton12, true},
-        {Form.ToolButton13, true},  {Form.ToolButton5, true},   {Form.ToolButton6, true},
-        {Form.ToolButton20, false}, {Form.ToolButton19, false}, {Form.ToolButton15, false},
-        {Form.ToolButton17, false}, {Form.ToolButton16, false}, {Form.ToolButton22, false},
-        {Form.ToolButton28, false}, {Form.ToolButton23, false}, {Form.ToolButton24, false},
-        {Form.ToolButton25, false}, {Form.ToolButton26, false},
+        {Form.ToolButton3, true},   {Form.ToolButton4, true},   {Form.ToolButton8, true},
+        {Form.ToolButton9, true},   {Form.ToolButton10, true},  {Form.ToolButton11, true},
+        {Form.ToolButton12, true},  {Form.ToolButton13, true},  {Form.ToolButton5, true},
+        {Form.ToolButton6, true},   {Form.ToolButton20, false}, {Form.ToolButton19, false},
+        {Form.ToolButton15, false}, {Form.ToolButton17, false}, {Form.ToolButton16, false},
+        {Form.ToolButton22, false}, {Form.ToolButton28, false}, {Form.ToolButton23, false},
+        {Form.ToolButton24, false}, {Form.ToolButton25, false}, {Form.ToolButton26, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Button->toolTip().toStdString() + " Tag " +

@@ -158,19 +158,37 @@ TEST_F(FrameDocuments, AClipboardEntryKeepsItsSourceAfterItsDocumentIsGone) {
     EXPECT_EQ(SourcesAdded(), 0u);
 }
 
-TEST_F(FrameDocuments, ARefusedFileShowsItsWarningAndStillMakesADocument) {
-    const std::string path =
-        Dir.Write("notes.wav", {'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n'});
-    TBoxWatcher watcher;
-    TEditForm* document = Open(path);
-    ASSERT_NE(document, nullptr);
-    ASSERT_EQ(watcher.Shown.size(), 1u);
-    EXPECT_EQ(watcher.Shown[0].Title, QStringLiteral("警告"));
-    EXPECT_EQ(watcher.Shown[0].Text, QString::fromUtf8(MsgNotWave));
-    EXPECT_EQ(Form.Documents, std::vector<TEditForm*>{document});
-    EXPECT_EQ(SourcesAdded(), 1u);
-    Close(document);
-    EXPECT_EQ(SourcesAdded(), 0u);
+// A file no source takes is named in its warning, which says what can be opened, and leaves
+// no window behind: neither a document nor a source.
+TEST_F(FrameDocuments, ARefusedFileShowsItsWarningAndMakesNoDocument) {
+    const struct {
+        const char* What;
+        std::string Path;
+        const char* Message;
+    } cases[] = {
+        {"text", Dir.Write("notes.wav", {'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n'}),
+         MsgNotWave},
+        {"text named as FLAC", Dir.Write("notes.flac", {'n', 'o', 't', ' ', 'f', 'l', 'a', 'c'}),
+         MsgNotWave},
+        {"three channels",
+         Dir.Write("three.wav", testwav::Canonical(3, 22050, 16, testwav::Bytes(6 * 100, 0))),
+         MsgUnsupportedFmt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TBoxWatcher watcher;
+        EXPECT_EQ(Open(c.Path), nullptr);
+        ASSERT_EQ(watcher.Shown.size(), 1u);
+        EXPECT_EQ(watcher.Shown[0].Title, QStringLiteral("警告"));
+        EXPECT_EQ(watcher.Shown[0].Text, QString::fromUtf8(c.Message));
+        EXPECT_EQ(watcher.Shown[0].Informative, QString::fromStdString(c.Path));
+        EXPECT_TRUE(Form.Documents.empty());
+        EXPECT_TRUE(Form.MdiArea->subWindowList().isEmpty());
+        EXPECT_EQ(SourcesAdded(), 0u);
+        EXPECT_FALSE(Form.Save1->isEnabled());
+    }
+    EXPECT_TRUE(QString::fromUtf8(MsgNotWave).contains(QStringLiteral("FLAC")))
+        << "the warning says which formats open";
 }
 
 TEST_F(FrameDocuments, ACancelledDialogOrAMissingFileMakesNothing) {

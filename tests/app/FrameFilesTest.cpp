@@ -75,19 +75,17 @@ TEST_F(FrameFiles, EachNameOpensInOrderAndANameThatIsNoFileIsWarnedAboutByName) 
     Form.OpenFiles(
         {QString::fromStdString(good), QString::fromStdString(text), missing, folder, relative});
 
-    ASSERT_EQ(Form.Documents.size(), 3u);
+    ASSERT_EQ(Form.Documents.size(), 2u);
     for (const auto& [document, name] :
-         {std::pair{Form.Documents[0], good}, std::pair{Form.Documents[2], second}}) {
+         {std::pair{Form.Documents[0], good}, std::pair{Form.Documents[1], second}}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(document->FileName, name);
         EXPECT_NE(SourceOf(document), nullptr);
         EXPECT_EQ(SourceOf(document), SourceList->Find(name));
     }
-    // The refused file still makes its document, over a source without a file.
-    EXPECT_TRUE(Form.Documents[1]->FileName.empty());
-    EXPECT_EQ(Form.WindowOf(Form.Documents[1])->windowTitle(), QStringLiteral("NoName"));
-    EXPECT_EQ(SourcesAdded(), 3u);
-    EXPECT_EQ(Form.ActiveDocument(), Form.Documents[2]);
+    // The refused file makes no document, and leaves no source.
+    EXPECT_EQ(SourcesAdded(), 2u);
+    EXPECT_EQ(Form.ActiveDocument(), Form.Documents[1]);
     EXPECT_TRUE(Form.Save1->isEnabled());
 
     ASSERT_EQ(watcher.Shown.size(), 3u);
@@ -289,11 +287,10 @@ TEST_F(FrameDrops, DroppedFilesOpenOneDocumentEachAfterTheDropAsACopy) {
     EXPECT_TRUE(watcher.Shown.empty());
 
     ASSERT_TRUE(watcher.WaitFor(2));
-    ASSERT_EQ(Form.Documents.size(), 4u);
+    ASSERT_EQ(Form.Documents.size(), 3u) << "the refused file makes no document";
     EXPECT_EQ(SourceOf(Form.Documents[2]), SourceOf(Form.Documents[1]));
     EXPECT_EQ(Form.Documents[2]->FileName, shared);
-    EXPECT_TRUE(Form.Documents[3]->FileName.empty());
-    EXPECT_EQ(SourcesAdded(), 2u);
+    EXPECT_EQ(SourcesAdded(), 1u);
     EXPECT_EQ(watcher.Shown[0].Text, QString::fromUtf8(MsgNotWave));
     EXPECT_EQ(watcher.Shown[1].Text,
               MissingFileWarning.arg(QString::fromStdString(Dir.Path("gone.wav"))));

@@ -8,6 +8,7 @@
 #include "DocumentMix.h"
 #include "FileDialogAnswers.h"
 #include "HostileFiles.h"
+#include "ModalDriver.h"
 #include "RunCommand.h"
 #include "WavFixture.h"
 #include "app/AppTexts.h"
@@ -25,10 +26,12 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QStatusBar>
+#include <QToolButton>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -137,6 +140,91 @@ TEST_F(FrameProjects, AChangedSourceIsNeverTakenForTheOriginalButCanBeLocated) {
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->Tracks[0]->Clips[0]->Source->FileName, Dir.Path("kept/take.wav"));
     EXPECT_TRUE(MixAll(*doc) == mix);
+}
+
+// Sources of any type come back: a FLAC on the first track and a range of an MP3 pasted on
+// the second, from the journal a crash leaves and from the project; a FLAC moved since is
+// located through the dialog that offers every type a source is read from.
+TEST_F(FrameProjects, FlacAndMp3SourcesComeBackFromTheJournalAndTheProject) {
+    SetJournalFolder(Dir.Path("journals"));
+    std::filesystem::create_directories(Dir.Path("p"));
+    std::string said;
+    ASSERT_EQ(testwav::RunCommand("sox -n -r 44100 -c 2 -b 16 '" + Dir.Path("take.wav") +
+                                      "' synth 2.5 sine 300-900 vol 0.5 && flac -s -o '" +
+                                      Dir.Path("p/take.flac") + "' '" + Dir.Path("take.wav") +
+                                      "' && lame --quiet -b 128 '" + Dir.Path("take.wav") + "' '" +
+                                      Dir.Path("p/voice.mp3") + "'",
+                                  said),
+              0)
+        << said;
+    Form.OpenNativeFiles({Dir.Path("p/take.flac"), Dir.Path("p/voice.mp3")});
+    ASSERT_EQ(Form.Documents.size(), 2u);
+    TEditForm& music = *Form.Documents[0];
+    TEditForm& voice = *Form.Documents[1];
+    voice.SelectionMode = SelTrack;
+    voice.Tracks[0]->Selected = true;
+    voice.SelStart = 0.5L;
+    voice.SelEnd = 1.5L;
+    voice.CopySelection();
+    music.SelectionMode = SelTrack;
+    music.Tracks[0]->Selected = false;
+    music.Tracks[1]->Selected = true;
+    music.SelStart = music.SelEnd = 0.3L;
+    music.PasteInsert();
+    ASSERT_EQ(music.Tracks[1]->Clips.size(), 2u);
+    const Bytes mix = MixAll(music);
+    std::filesystem::copy_file(music.Journal->Path(), Dir.Path("journals/left.sorvane-journal"));
+    ASSERT_TRUE(music.SaveProjectTo(Dir.Path("p/both.sorvane")));
+    {
+        TBoxWatcher watcher;
+        Close(voice);
+        Close(music);
+        EXPECT_TRUE(watcher.Shown.empty());
+    }
+    {
+        TBoxWatcher watcher;
+        watcher.Answers = {QMessageBox::Yes};
+        Form.OfferRecovery();
+        ASSERT_EQ(Form.Documents.size(), 1u);
+        EXPECT_TRUE(MixAll(*Form.Documents[0]) == mix);
+        Form.Documents[0]->Modified = false;
+        Close(*Form.Documents[0]);
+    }
+    TEditForm* project = Form.OpenProjectFile(Dir.Path("p/both.sorvane"));
+    ASSERT_NE(project, nullptr);
+    EXPECT_TRUE(MixAll(*project) == mix);
+    Close(*project);
+
+    std::filesystem::create_directories(Dir.Path("moved"));
+    std::filesystem::rename(Dir.Path("p/take.flac"), Dir.Path("moved/take.flac"));
+    TBoxWatcher watcher;
+    watcher.Answers = {QMessageBox::Open};
+    QStringList filters;
+    TModalDriver<QFileDialog> locate([&](QFileDialog& Dialog) {
+        filters = Dialog.nameFilters();
+        Dialog.selectFile(QString::fromStdString(Dir.Path("moved/take.flac")));
+        static_cast<QDialog&>(Dialog).accept();
+    });
+    project = Form.OpenProjectFile(Dir.Path("p/both.sorvane"));
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(filters, OpenDialogFilters);
+    EXPECT_TRUE(MixAll(*project) == mix);
+}
+
+TEST_F(FrameProjects, TheToolbarsProjectButtonKeepsTheActiveDocumentsProject) {
+    MakeProject(Dir.Path("p"));
+    TEditForm* doc = Form.OpenProjectFile(Dir.Path("p/p.sorvane"));
+    ASSERT_NE(doc, nullptr);
+    Edit(*doc);
+    ASSERT_TRUE(doc->Modified);
+    const Bytes mix = MixAll(*doc);
+    ASSERT_TRUE(Form.ToolButton4->isEnabled());
+    Form.ToolButton4->click();
+    EXPECT_FALSE(doc->Modified);
+    Close(*doc);
+    TEditForm* again = Form.OpenProjectFile(Dir.Path("p/p.sorvane"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(MixAll(*again) == mix);
 }
 
 TEST_F(FrameProjects, ABadFileIsNamedWithItsLineAndMakesNoDocument) {

@@ -109,6 +109,7 @@ TEST(Frame, ToolBarHoldsEveryControlInOrderWithItsTooltipAndIcon) {
         {form.ToolButton1, "新規作成", NewImage},
         {form.ToolButton2, "開く", OpenImage},
         {form.ToolButton3, "名前を付けて保存", SaveAsImage},
+        {form.ToolButton4, "プロジェクトを保存", SaveProjectImage},
         {nullptr, "", -1},
         {form.ToolButton5, "元に戻す", UndoImage},
         {form.ToolButton6, "やり直し", RedoImage},
@@ -167,17 +168,36 @@ TEST(Frame, ToolBarHoldsEveryControlInOrderWithItsTooltipAndIcon) {
     }
 }
 
-TEST(Frame, OpenDialogChoosesWaveFilesAndLivesWithTheFrame) {
+// Every file a source is read from shows at first; each format and every file can be chosen.
+TEST(Frame, OpenDialogChoosesSoundFilesAndLivesWithTheFrame) {
     TForm1 form;
     QFileDialog* dialog = form.OpenDialog1;
     EXPECT_EQ(dialog->parent(), &form);
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
     EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("wav"));
-    EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("WaveFile(*.wav) (*.WAV *.wav)")});
+    const QStringList filters = dialog->nameFilters();
+    ASSERT_EQ(filters.size(), 10);
+    EXPECT_TRUE(filters.contains(QStringLiteral("WaveFile(*.wav) (*.WAV *.wav)")));
+    EXPECT_EQ(filters.back(), QStringLiteral("すべてのファイル (*)"));
+    // The first type takes every extension of the others, in both letter cases.
+    const QString all = filters.front();
+    for (const char* extension :
+         {"wav", "flac", "ogg", "oga", "opus", "mp3", "mp2", "aif", "aiff", "aifc", "caf", "w64"}) {
+        SCOPED_TRACE(extension);
+        for (const QString& pattern : {QStringLiteral("*.") + extension,
+                                       QStringLiteral("*.") + QString(extension).toUpper()})
+            EXPECT_TRUE(all.contains(pattern + QLatin1Char(' ')) ||
+                        all.contains(pattern + QLatin1Char(')')));
+    }
     EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
     auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
     ASSERT_NE(types, nullptr);
-    EXPECT_EQ(types->currentText(), QStringLiteral("WaveFile(*.wav)"));
+    EXPECT_EQ(types->currentText(), QStringLiteral("すべての対応ファイル"));
+    QStringList shown;
+    for (int i = 0; i < types->count(); ++i)
+        shown << types->itemText(i);
+    EXPECT_EQ(shown, QStringList({"すべての対応ファイル", "WaveFile(*.wav)", "FLAC", "Ogg Vorbis",
+                                  "Opus", "MP3", "AIFF", "CAF", "Wave64", "すべてのファイル"}));
 }
 
 // The toolkit's own texts come in Japanese: the standard buttons of the message boxes, the

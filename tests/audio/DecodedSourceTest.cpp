@@ -38,8 +38,10 @@ protected:
 
     // The whole source in its own format, every frame its file holds, read in blocks as
     // playback reads them.
-    static Bytes ReadWhole(TWavStream& Source) {
-        const TWavFmt& f = Source.Fmt;
+    static Bytes ReadWhole(TWavStream& Source) { return ReadWhole(Source, Source.Fmt); }
+    // The whole source read into Format.
+    static Bytes ReadWhole(TWavStream& Source, const TWavFmt& Format) {
+        const TWavFmt& f = Format;
         const int64_t block = f.nSamplesPerSec() / 20;
         Bytes out;
         for (int64_t done = 0;;) {
@@ -135,6 +137,15 @@ TEST_F(DecodedSource, LosslessFilesReadAsTheirIndependentDecoderGivesThem) {
         {"W64 24-bit mono", 1, 24, false, "f.w64",
          "sox -t raw -r 44100 -e signed -b 24 -c 1 -L {dir}/in.raw -t w64 {dir}/f.w64",
          "sox -t w64 {dir}/f.w64 -t raw -e signed -b 24 -L {dir}/out.raw"},
+        // Extensible records, which the sound-file library read as integers: noise.
+        {"W64 float stereo, by ffmpeg", 2, 32, true, "f.w64",
+         "ffmpeg -loglevel error -f f32le -ar 44100 -ac 2 -i {dir}/in.raw -c:a pcm_f32le "
+         "{dir}/f.w64",
+         "ffmpeg -loglevel error -i {dir}/f.w64 -f f32le {dir}/out.raw"},
+        {"W64 32-bit stereo, by ffmpeg", 2, 32, false, "f.w64",
+         "ffmpeg -loglevel error -f s32le -ar 44100 -ac 2 -i {dir}/in.raw -c:a pcm_s32le "
+         "{dir}/f.w64",
+         "ffmpeg -loglevel error -i {dir}/f.w64 -f s32le {dir}/out.raw"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -159,6 +170,31 @@ TEST_F(DecodedSource, LosslessFilesReadAsTheirIndependentDecoderGivesThem) {
         EXPECT_EQ(source.DataSize, expected.size());
         EXPECT_TRUE(ReadWhole(source) == expected);
     }
+    EXPECT_TRUE(Warnings.empty());
+}
+
+// A Wave64 file of 64-bit floats, which the sound-file library refused, reads as ffmpeg
+// wrote it; a Wave64 file of another encoding still goes to the library.
+TEST_F(DecodedSource, Wave64FilesOfDoublesAndOfMuLawRead) {
+    Run("ffmpeg -loglevel error -f lavfi -i 'sine=f=440:d=0.5,aformat=s16:48000' "
+        "-af volume=0.7 -ac 2 -c:a pcm_f64le {dir}/d.w64");
+    Run("ffmpeg -loglevel error -i {dir}/d.w64 -f f32le {dir}/d.raw");
+    TWavStream doubles;
+    doubles.Open(Dir.Path("d.w64"));
+    ASSERT_TRUE(doubles.FileStream) << (Warnings.empty() ? "" : Warnings.back());
+    EXPECT_EQ(doubles.Fmt.wBitsPerSample(), 64);
+    EXPECT_TRUE(doubles.Fmt.IsFloat());
+    EXPECT_EQ(doubles.Fmt.nSamplesPerSec(), 48000u);
+    // Read as 32-bit floats, as 64-bit ones always are.
+    EXPECT_TRUE(ReadWhole(doubles, MakeWavFmt(2, 48000, 32, true)) == ReadFile(Dir.Path("d.raw")));
+
+    Run("ffmpeg -loglevel error -f lavfi -i 'sine=f=440:d=0.5' -c:a pcm_mulaw {dir}/u.w64");
+    Run("ffmpeg -loglevel error -i {dir}/u.w64 -f s16le {dir}/u.raw");
+    TWavStream mulaw;
+    mulaw.Open(Dir.Path("u.w64"));
+    ASSERT_TRUE(mulaw.FileStream) << (Warnings.empty() ? "" : Warnings.back());
+    EXPECT_EQ(mulaw.Fmt.wBitsPerSample(), 16);
+    EXPECT_TRUE(ReadWhole(mulaw) == ReadFile(Dir.Path("u.raw")));
     EXPECT_TRUE(Warnings.empty());
 }
 

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -39,6 +40,7 @@ TEST_F(KeikaForm, IsVisibleFromCreationWithZeroPercentCentredAndCaptioned) {
     EXPECT_EQ(form.ProgressBar1->maximum(), 100);
     EXPECT_EQ(form.ProgressBar1->size(), QSize(150, 17));
     EXPECT_FALSE(form.ProgressBar1->isTextVisible());
+    EXPECT_EQ(form.CancelButton, nullptr);
     // The label at the top, centred over the bar.
     EXPECT_LT(form.Label1->geometry().bottom(), form.ProgressBar1->geometry().top());
     EXPECT_TRUE(form.Label1->alignment().testFlag(Qt::AlignHCenter));
@@ -114,6 +116,30 @@ TEST_F(KeikaForm, RefusesEveryCloseRequest) {
     EXPECT_TRUE(form.isVisible());
 
     EXPECT_EQ(finished.count(), 0);
+    EXPECT_EQ(OverrideShape(), Qt::WaitCursor);
+}
+
+// Given what a cancel does, the window has a button for it under the bar, which does it once;
+// the window is then modal to the whole program, so that the saving loop may let events in
+// for the button alone. Closing it is still refused.
+TEST_F(KeikaForm, ACancelButtonCancelsOnceAndKeepsEverythingElseOut) {
+    int cancelled = 0;
+    TKeikaForm form(&Owner, [&] { ++cancelled; });
+    ASSERT_NE(form.CancelButton, nullptr);
+    EXPECT_EQ(form.CancelButton->text(), QStringLiteral("キャンセル"));
+    EXPECT_EQ(form.windowModality(), Qt::ApplicationModal);
+    EXPECT_GT(form.CancelButton->geometry().top(), form.ProgressBar1->geometry().bottom());
+    EXPECT_TRUE(form.rect().contains(form.CancelButton->geometry()));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    EXPECT_EQ(form.Label1->text(), QStringLiteral("0%"));
+    QTest::mouseClick(form.CancelButton, Qt::LeftButton);
+    QTest::mouseClick(form.CancelButton, Qt::LeftButton);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_FALSE(form.CancelButton->isEnabled());
+    EXPECT_FALSE(form.close());
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(cancelled, 1);
     EXPECT_EQ(OverrideShape(), Qt::WaitCursor);
 }
 

@@ -3,6 +3,7 @@
 // and documents with no samples or only silence. Real WAV files, real windows offscreen.
 #include "BoxWatcher.h"
 #include "FileDialogAnswers.h"
+#include "FileSizeLimit.h"
 #include "RunCommand.h"
 #include "SettingsScope.h"
 #include "SourcesScope.h"
@@ -13,6 +14,7 @@
 #include "audio/WaveHeader.h"
 #include "audio/WaveStreem.h"
 #include "document/DocumentTexts.h"
+#include "document/MixSaveDialog.h"
 #include "document/UEditForm.h"
 #include "files/ReplacingFile.h"
 #include <QFileDialog>
@@ -422,30 +424,6 @@ TEST_F(SaveMix, SavingOntoASourceIsRefusedAndLeavesItWhole) {
         FreeSources();
     }
 }
-
-// Holds the size a file of this process may grow to, and ignores the signal that passing
-// it raises, so that writes beyond it fail as on a full disk (root ignores permissions).
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t Bytes) {
-        getrlimit(RLIMIT_FSIZE, &Saved);
-        SavedHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = Saved;
-        limited.rlim_cur = Bytes;
-        Active = setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~TFileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &Saved);
-        std::signal(SIGXFSZ, SavedHandler);
-    }
-    TFileSizeLimit(const TFileSizeLimit&) = delete;
-    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
-    bool Active = false;
-
-private:
-    rlimit Saved{};
-    void (*SavedHandler)(int) = nullptr;
-};
 
 // A source cut short by another program after it was opened: the save stops instead of writing
 // silence for the lost sound, the earlier file stays whole and the box says why.

@@ -8,7 +8,8 @@
 # dialogs speak Japanese, Ctrl+wheel zooms the view and back, and (with the file given on the
 # command line) closing the edited document answers Yes to the close question, which goes
 # straight to the save dialog since the document's own file is its source.
-# Usage: EndToEndTest.sh <path of the sorvane executable> [menus|argument|shortcuts|mix|recovery]
+# Usage: EndToEndTest.sh <path of the sorvane executable>
+#            [menus|argument|shortcuts|mix|recovery|formats]
 #   menus      every command through the menus (the default)
 #   argument   the file named on the command line instead of File > Open
 #   shortcuts  every command through its keyboard shortcut
@@ -17,13 +18,17 @@
 #              checked against sox's mix of the two tracks
 #   recovery   as argument with the shortcuts, but the program is killed after the paste and
 #              started again; the work it offers back is taken, then saved and checked
+#   formats    an MP3 opened, 1 s to 2 s of it copied and its window closed; a FLAC opened,
+#              1 s to 2 s of it deleted and the MP3's second pasted at its end; saved as FLAC
+#              through the save dialog and checked against sox's edit of the FLAC and
+#              ffmpeg's decoding of the MP3
 set -euo pipefail
 app=$(realpath "$1")
 mode=${2:-menus}
-case $mode in menus | argument | shortcuts | mix | recovery) ;; *) echo "unknown mode: $mode" >&2; exit 2 ;; esac
+case $mode in menus | argument | shortcuts | mix | recovery | formats) ;; *) echo "unknown mode: $mode" >&2; exit 2 ;; esac
 here=$(cd "$(dirname "$0")" && pwd)
 by_keys=0
-[[ $mode == shortcuts || $mode == recovery ]] && by_keys=1
+[[ $mode == shortcuts || $mode == recovery || $mode == formats ]] && by_keys=1
 
 unset QT_QPA_PLATFORM # the real X display, not the tests' offscreen one
 
@@ -174,6 +179,12 @@ same_as() { # before geometry
 src=$work/source.wav
 if [[ $mode == mix ]]; then
     sox -n -r 22050 -b 16 -c 2 "$src" synth 3 sine 300-900 sine 500 vol 0.6
+elif [[ $mode == formats ]]; then
+    # The FLAC by sox, the MP3 by lame from sox's tone, both at 11,025 Hz mono.
+    src=$work/source.flac
+    sox -n -r 11025 -b 16 -c 1 "$src" synth 5 sine 200-2000 vol 0.5
+    sox -n -r 11025 -b 16 -c 1 "$work/voice.wav" synth 3 sine 600-300 vol 0.5
+    lame --quiet -b 32 "$work/voice.wav" "$work/voice.mp3"
 else
     sox -n -r 11025 -b 16 -c 1 "$src" synth 5 sine 200-2000 vol 0.5
 fi
@@ -209,21 +220,43 @@ wait_for "the frame window" frame_shown
 frame=$(frame_window | head -1)
 
 # File > Open, the file's path typed into the dialog; or the file given on the command line.
-if [[ $mode != argument && $mode != recovery && $mode != mix ]]; then
+open_by_dialog() {
     if (( by_keys )); then frame_key ctrl+o; else
         open_menu f
         key o
     fi
     # The toolkit's dialog, titled in Japanese by its translation.
     wait_for "the open dialog" window_named '^開く$'
-    xdotool type --delay 20 "$src"
+    xdotool type --delay 20 "$1"
     key Return
     wait_for "the open dialog to close" no_window_named '^開く$'
-fi
+}
 find_view() {
     wait_for "the document's view" bash -c "import -window $frame '$work/open.png' && python3 '$here/locate_view.py' '$work/open.png'"
     read -r ox oy < <(python3 "$here/locate_view.py" "$work/open.png")
 }
+# Drags a selection on the first lane from view x From to To, in its waveform band.
+select_on_lane() {
+    shot "$work/start.png"
+    point "$(x_at "$1")" $((lane + 10)) mousedown 1
+    for x in $(seq $(($1 + 20)) 20 "$2") "$2"; do move_to "$(x_at "$x")" $((lane + 10)); done
+    xdotool mouseup 1
+    wait_for "the selection" changed_since "$work/start.png" "$(($2 - $1 - 10))x60+$(x_at $(($1 + 5)))+$((lane + 5))"
+}
+if [[ $mode == formats ]]; then
+    # The MP3's second second copied, its window closed (nothing changed, nothing asked).
+    open_by_dialog "$work/voice.mp3"
+    find_view
+    lane=$((oy + 100))
+    x_at() { echo $((ox + $1)); }
+    xdotool windowactivate --sync "$frame" 2>/dev/null || xdotool windowfocus --sync "$frame"
+    wait_for "the frame alone" frame_alone
+    select_on_lane 100 200
+    frame_key ctrl+c
+    frame_key ctrl+w
+    wait_for "the MP3's window to close" bash -c "import -window $frame '$work/closed.png' && ! python3 '$here/locate_view.py' '$work/closed.png'"
+fi
+[[ $mode == argument || $mode == recovery || $mode == mix ]] || open_by_dialog "$src"
 find_view
 lane=$((oy + 100)) # the first lane lies under the 100-pixel overview; 0.01 s a pixel
 x_at() { echo $((ox + $1)); }
@@ -233,7 +266,19 @@ xdotool windowactivate --sync "$frame" 2>/dev/null || xdotool windowfocus --sync
 # The name box's completion list goes with the dialog.
 wait_for "the frame alone" frame_alone
 
-if [[ $mode == mix ]]; then
+if [[ $mode == formats ]]; then
+    # 1 s to 2 s of the FLAC deleted; the MP3's second pasted at the end, now 4 s.
+    select_on_lane 100 200
+    shot "$work/selected.png"
+    frame_key Delete
+    wait_for "the delete" changed_since "$work/selected.png" "$view"
+    shot "$work/deleted.png"
+    point "$(x_at 400)" $((lane + 10)) click 1
+    wait_for "the cursor at 4 s" changed_since "$work/deleted.png" "1x60+$(x_at 399)+$((lane + 5))"
+    shot "$work/clicked.png"
+    frame_key ctrl+v
+    wait_for "the paste" changed_since "$work/clicked.png" "$view"
+elif [[ $mode == mix ]]; then
     # 0.4 s to 2 s of the first lane, copied with its key.
     shot "$work/start.png"
     point "$(x_at 40)" $((lane + 10)) mousedown 1
@@ -326,6 +371,7 @@ rest
 fi
 
 saved=$work/saved.wav
+[[ $mode == formats ]] && saved=$work/saved.flac
 shown_windows() { xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l; }
 if [[ $mode == argument ]]; then
     # Closing asks whether to save; Yes cannot write over the source, so the save dialog
@@ -359,6 +405,32 @@ for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app_pid" 2>/dev/null && fail "the program did not quit"
 wait "$app_pid" || fail "the program exited with status $?"
 
+if [[ $mode == formats ]]; then
+    # A FLAC file: sox's edit of the FLAC for its first 4 s, bit for bit; then the MP3's
+    # second as ffmpeg decodes it, within the step that two decoders' rounding may differ by.
+    [[ $(file -b --mime-type "$saved") == audio/flac ]] || fail "the saved file is no FLAC file"
+    [[ $(soxi -s "$saved") -eq 55125 ]] || fail "the saved file has $(soxi -s "$saved") samples, not 55125"
+    [[ $(soxi -r "$saved") -eq 11025 && $(soxi -c "$saved") -eq 1 && $(soxi -b "$saved") -eq 16 ]] ||
+        fail "the saved file's format differs from the source's"
+    sox "$src" "$work/p1.wav" trim 0s =11025s
+    sox "$src" "$work/p2.wav" trim 22050s =55125s
+    sox "$work/p1.wav" "$work/p2.wav" -t raw "$work/expected.raw"
+    sox "$saved" -t raw "$work/saved.raw"
+    head -c 88200 "$work/saved.raw" | cmp -s - "$work/expected.raw" ||
+        fail "the FLAC's edit differs from sox's"
+    ffmpeg -loglevel error -i "$work/voice.mp3" -f s16le "$work/voice.raw"
+    python3 - "$work/saved.raw" "$work/voice.raw" <<'PY' || fail "the pasted MP3 second differs from ffmpeg's decoding"
+import struct, sys
+saved = open(sys.argv[1], "rb").read()[88200:]
+voice = open(sys.argv[2], "rb").read()[22050:44100]
+a = struct.unpack("<%dh" % (len(saved) // 2), saved)
+b = struct.unpack("<%dh" % (len(voice) // 2), voice)
+sys.exit(0 if len(a) == len(b) == 11025 and max(abs(x - y) for x, y in zip(a, b)) <= 1 else 1)
+PY
+    [[ $(sha256sum <"$src") == "$src_sum" ]] || fail "the source file changed"
+    echo "end to end (formats): an MP3 and a FLAC opened, edited, saved as FLAC and checked"
+    exit 0
+fi
 if [[ $mode == mix ]]; then
     # sox's mix of the two tracks: the source, and its 0.4 s to 2 s after 0.8 s of silence.
     # Without dither (-D), which would change the silence and the sums by a step here and there.
