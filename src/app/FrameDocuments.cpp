@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QStyle>
 #include <QTimer>
 #include <QUrl>
@@ -91,11 +92,10 @@ TEditForm* TForm1::CreateDocument() {
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->resize(DocumentWindowSize);
     window->move(NextWindowPosition(window));
-    // Whole inside the frame's area, where that is smaller than a document.
+    // It fills the frame's area from where it stands to the area's far corner.
     if (MdiArea->isVisible())
-        window->resize(DocumentWindowSize.boundedTo(
-            (MdiArea->viewport()->size() - QSize(window->x(), window->y()))
-                .expandedTo(window->minimumSizeHint())));
+        window->resize((MdiArea->viewport()->size() - QSize(window->x(), window->y()))
+                           .expandedTo(window->minimumSizeHint()));
     document->OnCommandStateChanged = [this] { RefreshCommands(); };
     document->OnDocumentDestroyed = [this](TEditForm* Gone) { RemoveDocument(Gone); };
     Documents.push_back(document);
@@ -137,6 +137,8 @@ TEditForm* TForm1::OpenFile(const std::string& Name) {
     }
     TEditForm* document = CreateDocument();
     document->SetSource(source);
+    // The whole document in view, where the options ask for it; its window has its size.
+    if (document->FitOnOpen) document->AutoScale();
     document->BeginJournal();
     AddRecentFile(Name);
     return document;
@@ -243,7 +245,29 @@ void TForm1::ShowEditMenu(TEditForm* Document) {
                         ? Document->MainMenu1->menuAction()
                         : nullptr;
     if (ShownEditMenu)
-        MainMenu1->insertAction((E1 != nullptr ? E1 : Help1)->menuAction(), ShownEditMenu);
+        MainMenu1->insertAction((View1 != nullptr ? View1 : Help1)->menuAction(), ShownEditMenu);
+}
+
+void TForm1::FillWindowMenu() {
+    // The arrangements stay; the documents after them are listed afresh.
+    const QList<QAction*> items = Window1->actions();
+    for (qsizetype i = std::ssize(WindowMenuLayout()); i < items.size(); ++i)
+        delete items[i];
+    if (Documents.empty()) return;
+    Window1->addSeparator();
+    int number = 0;
+    for (TEditForm* document : Documents) {
+        QMdiSubWindow* window = WindowOf(document);
+        if (window == nullptr) continue;
+        QAction* item =
+            Window1->addAction(QStringLiteral("&%1 %2").arg(++number).arg(window->windowTitle()));
+        item->setCheckable(true);
+        item->setChecked(document == Active);
+        connect(item, &QAction::triggered, this,
+                SlotShowingErrors([this, window = QPointer<QMdiSubWindow>(window)] {
+                    if (window) MdiArea->setActiveSubWindow(window);
+                }));
+    }
 }
 
 // --- Closing ---

@@ -100,8 +100,9 @@ TEditForm* TForm1::OpenProjectFile(const std::string& Path) {
         return nullptr;
     }
     std::vector<std::string> names;
-    if (!ResolveSources(project, FolderOf(path), names)) return nullptr;
-    TEditForm* document = MakeProjectDocument(project, names, path, nullptr);
+    bool relocated = false;
+    if (!ResolveSources(project, FolderOf(path), names, &relocated)) return nullptr;
+    TEditForm* document = MakeProjectDocument(project, names, path, nullptr, 0, relocated);
     AddRecentFile(path);
     return document;
 }
@@ -109,11 +110,18 @@ TEditForm* TForm1::OpenProjectFile(const std::string& Path) {
 TEditForm* TForm1::MakeProjectDocument(const TProjectData& Data,
                                        const std::vector<std::string>& Names,
                                        const std::string& ProjectFileName,
-                                       const TJournalContent* Recovered, size_t Blocks) {
+                                       const TJournalContent* Recovered, size_t Blocks,
+                                       bool Relocated) {
     TEditForm* document = CreateDocument();
     try {
         document->ProjectFileName = ProjectFileName;
         document->LoadProject(Data, Names);
+        // Where the user found its sources is a change to the project, kept by saving it:
+        // the close question asks, and the next open finds them there.
+        if (Relocated && !ProjectFileName.empty()) {
+            document->ProjectChanged = true;
+            document->UpdateModified();
+        }
         if (Recovered != nullptr) {
             ApplyJournal(*document, *Recovered, Blocks);
             document->ShowCaption();
@@ -135,8 +143,9 @@ TEditForm* TForm1::MakeProjectDocument(const TProjectData& Data,
 }
 
 bool TForm1::ResolveSources(const TProjectData& Data, const std::string& Folder,
-                            std::vector<std::string>& Names) {
+                            std::vector<std::string>& Names, bool* Relocated) {
     Names.assign(Data.Sources.size(), std::string());
+    if (Relocated != nullptr) *Relocated = false;
     for (size_t i = 0; i < Data.Sources.size(); ++i) {
         const TProjectSource& source = Data.Sources[i];
         const std::string moved = ResolvePath(source.RelativePath, Folder);
@@ -150,8 +159,11 @@ bool TForm1::ResolveSources(const TProjectData& Data, const std::string& Folder,
             }
             changed = true;
         }
-        if (found.empty() && !AskForSource(source, source.AbsolutePath, changed, found))
-            return false;
+        if (found.empty()) {
+            if (!AskForSource(source, source.AbsolutePath, changed, found)) return false;
+            // Located, not silenced: the project is to say where it is now.
+            if (Relocated != nullptr && !found.empty()) *Relocated = true;
+        }
         Names[i] = found;
     }
     return true;
@@ -204,6 +216,8 @@ void TForm1::FillRecentMenu() {
         connect(item, &QAction::triggered, this,
                 SlotShowingErrors([this, path] { OpenRecentFile(path); }));
     }
+    // Filled also as the File menu opens (main.cpp): an empty submenu is disabled there, and
+    // enabled again there once files have been opened.
     menu->setEnabled(!files.empty());
 }
 

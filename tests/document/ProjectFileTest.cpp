@@ -252,6 +252,9 @@ TEST_F(HostileProjects, AreRefusedWithTheLineThatIsWrong) {
     const std::string historyLine = historyPart.substr(0, historyPart.find('\n'));
     const std::string count = historyLine.substr(historyLine.rfind(' ') + 1);
     const std::string pastCursor = "history " + std::to_string(std::stoi(count) + 1) + " " + count;
+    const std::string redoPart = valid.substr(valid.find("redoselection "));
+    const std::string redoLine = redoPart.substr(0, redoPart.find('\n') + 1);
+    const int64_t groupLine = LineOf(valid, "undoselection ");
     struct Case {
         const char* Name;
         std::string Text;
@@ -261,7 +264,10 @@ TEST_F(HostileProjects, AreRefusedWithTheLineThatIsWrong) {
     const Case cases[] = {
         {"empty", "", 1, "途中で終わって"},
         {"not a project", "RIFF....WAVEfmt ", 1, "プロジェクトファイルではありません"},
-        {"newer version", Replace(valid, "sorvane-project 1", "sorvane-project 2"), 1, "新しい版"},
+        {"newer version",
+         Replace(valid, "sorvane-project " + std::to_string(ProjectFormatVersion),
+                 "sorvane-project " + std::to_string(ProjectFormatVersion + 1)),
+         1, "新しい版"},
         {"truncated in a record", valid.substr(0, valid.find("clip ") + 14), firstClip, "コンマ"},
         {"truncated before the end", valid.substr(0, valid.find("end\n")), end, "途中で終わって"},
         {"a path with a newline",
@@ -281,6 +287,12 @@ TEST_F(HostileProjects, AreRefusedWithTheLineThatIsWrong) {
          "種類"},
         {"a trailing blank", Replace(valid, "tracks 8", "tracks 8 "), LineOf(valid, "tracks"),
          "項目の数"},
+        {"a group's selection on a line that is no mark",
+         Replace(valid, "undoselection 0 ", "undoselection 1 "), groupLine, "グループの先頭"},
+        {"a group's selection without the one redo takes", Replace(valid, redoLine, ""),
+         groupLine + 1, "\"redoselection\""},
+        {"a group's selection of a mode there is not",
+         Replace(valid, "undoselection 0 1 ", "undoselection 0 6 "), groupLine, "範囲外"},
         {"a control character", Replace(valid, "tracks 8", "tracks\t8"), LineOf(valid, "tracks"),
          "制御文字"},
     };
