@@ -24,6 +24,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScrollBar>
 #include <QTest>
 #include <chrono>
 #include <csignal>
@@ -140,6 +141,17 @@ TEST_F(FrameFirstHour, ANewDocumentFillsTheFrameAndCanShowItsWholeLength) {
     const QRect window = Form.WindowOf(second)->geometry();
     EXPECT_GT(window.x(), 0);
     EXPECT_EQ(window.bottomRight(), Form.MdiArea->viewport()->rect().bottomRight());
+    // The frame grows (as a window manager sizes it after it is shown): both go on filling it;
+    // a window the user made smaller stays as it is.
+    TEditForm* third = Form.NewDocument();
+    Form.WindowOf(third)->resize(400, 300);
+    const QRect small = Form.WindowOf(third)->geometry();
+    Form.resize(1100, 800);
+    QApplication::processEvents();
+    EXPECT_EQ(Form.WindowOf(first)->geometry(), Form.MdiArea->viewport()->rect());
+    EXPECT_EQ(Form.WindowOf(second)->geometry().bottomRight(),
+              Form.MdiArea->viewport()->rect().bottomRight());
+    EXPECT_EQ(Form.WindowOf(third)->geometry(), small);
 
     // Off by default: the scale of the options.
     const std::string take = WriteWav(Dir.Path("long.wav"), 30);

@@ -13,6 +13,7 @@
 #include "view/NumberFormat.h"
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 

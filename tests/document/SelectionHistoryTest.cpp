@@ -5,6 +5,7 @@
 #include "EditCommandsFixture.h"
 #include "document/JournalReplay.h"
 #include "edit/EditTexts.h"
+#include "files/FilesTexts.h"
 #include "files/ProjectFile.h"
 #include "files/RecoveryJournal.h"
 #include <QLabel>

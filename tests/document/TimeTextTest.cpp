@@ -33,7 +33,9 @@ TEST(TimeText, ShowsTimesInEachFormatNeverInExponents) {
         SCOPED_TRACE(c.Text);
         const QString text = FormatTime(c.Seconds, c.Format, 44100);
         EXPECT_EQ(text, QString::fromLatin1(c.Text));
-        if (c.Format != TTimeFormat::Seconds) EXPECT_FALSE(text.contains(QLatin1Char('E')));
+        if (c.Format != TTimeFormat::Seconds) {
+            EXPECT_FALSE(text.contains(QLatin1Char('E')));
+        }
     }
 }
 
