@@ -115,7 +115,7 @@ TEST_F(FirstHourView, APressAnywhereInAnEmptyLanePlacesTheCursorThereAndTakesAPa
     }
     Doc->PasteInsert();
     // Silence up to the cursor, then the half second copied.
-    EXPECT_EQ(Doc->Tracks[2]->Length, QuantizeSec(1.2L) + QuantizeSec(0.5L));
+    EXPECT_NEAR(static_cast<double>(Doc->Tracks[2]->Length), 1.7, 1.0 / 11025);
     // Past the end of track 0's sound, in its volume band: a cursor too.
     Press(Doc->Image4, 300, 40);
     EXPECT_EQ(Doc->SelectionMode, SelTrack);

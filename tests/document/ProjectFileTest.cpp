@@ -281,8 +281,9 @@ TEST_F(HostileProjects, AreRefusedWithTheLineThatIsWrong) {
         {"a negative length", Replace(valid, "clip 0,@0,0,", "clip 0,@0,-1,"), firstClip, "範囲外"},
         {"an infinite time", Replace(valid, "clip 0,@0,0,", "clip 0,@0,INF,"), firstClip, "数値"},
         {"a cursor past the history", Replace(valid, historyLine, pastCursor), history, "範囲外"},
-        {"more lines promised than given", Replace(valid, historyLine, "history 0 2000000000"), end,
-         "\"line\""},
+        // The first record after the lines given (a group's selection) is where a line was due.
+        {"more lines promised than given", Replace(valid, historyLine, "history 0 2000000000"),
+         groupLine, "\"line\""},
         {"a line of another kind", Replace(valid, ",DEL,", ",MOV,"), LineOf(valid, ",DEL,"),
          "種類"},
         {"a trailing blank", Replace(valid, "tracks 8", "tracks 8 "), LineOf(valid, "tracks"),
