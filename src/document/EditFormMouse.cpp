@@ -259,9 +259,9 @@ void TEditForm::MoveCursor(int Steps, bool Extend) {
     const Extended from =
         Extend && range ? (SelEnd == SelAnchor ? SelStart : SelEnd) : Position.Get();
     // The next grid line on that side of it, never before 0 or after the end. A time on a
-    // line lies within half a step of the time grid from it.
+    // line lies up to one step of the time grid below it (the grid rounds down).
     const Extended at = (from - GridOffset) / GridInterval;
-    const Extended near = 0.5L / GridRate / GridInterval;
+    const Extended near = 1.0L / GridRate / GridInterval;
     const Extended k = Steps > 0 ? std::floor(at + near) + Steps : std::ceil(at - near) + Steps;
     const Extended to = std::clamp(QuantizeSec(k * GridInterval + GridOffset), Extended{0},
                                    std::max(DocLength, Extended{0}));
