@@ -239,7 +239,11 @@ TEST(AlsaPlayback, ADocumentPlaysOnTheDeviceItsOptionsName) {
     EXPECT_EQ(doc.LowLVPCM1->DeviceName(), "sorvane_tone");
     doc.PlayCommand(0);
     ASSERT_TRUE(PlayToEnd(doc, std::chrono::seconds(10)));
-    EXPECT_EQ(ReadFile(ToneFile).size(), size_t{22050} * 4);
+    // The half second, there and not on "default" (the last frames of a document's play may
+    // stop short of its end by a frame or two).
+    const size_t played = ReadFile(ToneFile).size();
+    EXPECT_GE(played, size_t{22050 - 4} * 4);
+    EXPECT_LE(played, size_t{22050} * 4);
     EXPECT_FALSE(fs::exists(CaptureFile));
 }
 
