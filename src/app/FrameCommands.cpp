@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLocale>
+#include <QMdiArea>
 
 namespace {
 
@@ -51,8 +52,11 @@ void TForm1::RunCommand(TCommand Command) {
 }
 
 void TForm1::EnableCommands(const TCommandStates& States) {
-    for (const auto& [command, action] : CommandActions)
-        action->setEnabled(CommandRow(command).IsEnabled(States));
+    for (const auto& [command, action] : CommandActions) {
+        const TCommandRow& row = CommandRow(command);
+        action->setEnabled(row.IsEnabled(States));
+        if (row.Checked != nullptr) action->setChecked(States.*row.Checked);
+    }
     // Paused, the play button stays down and says that it resumes.
     QAction* play = CommandAction(TCommand::Play);
     play->setCheckable(States.Paused);
@@ -88,6 +92,14 @@ void TForm1::Exit1Click() {
 
 void TForm1::About1Click() {
     ShowAboutBox(this);
+}
+
+void TForm1::Cascade1Click() {
+    MdiArea->cascadeSubWindows();
+}
+
+void TForm1::Tile1Click() {
+    MdiArea->tileSubWindows();
 }
 
 void TForm1::ShowScale() {

@@ -24,6 +24,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
+#include <QResizeEvent>
 #include <QStyle>
 #include <QTimer>
 #include <QUrl>
@@ -64,6 +66,37 @@ bool AcceptFileDrag(QDropEvent* Event) {
     return true;
 }
 
+// The size from a window's place to the far corner of Area, or the window's least size.
+QSize ToTheCorner(const QMdiSubWindow& Window, QSize Area) {
+    return (Area - QSize(Window.x(), Window.y())).expandedTo(Window.minimumSizeHint());
+}
+
+// Windows that reach the far corner of the frame's area keep reaching it as the area changes
+// size: the frame may still be growing to its place when the first document opens (the window
+// manager sizes it after it is shown), and a document that filled it should go on filling it.
+class TFillingWindows : public QObject {
+public:
+    static inline const QString Name = QStringLiteral("FillingWindows");
+    explicit TFillingWindows(QMdiArea* Of) : QObject(Of->viewport()), Area(Of) {
+        setObjectName(Name);
+    }
+
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::Resize && Watched == Area->viewport()) {
+            const auto* resize = static_cast<QResizeEvent*>(Event);
+            const QPoint corner = QRect(QPoint(0, 0), resize->oldSize()).bottomRight();
+            for (QMdiSubWindow* window : Area->subWindowList())
+                if (!window->isMaximized() && !window->isMinimized() &&
+                    window->geometry().bottomRight() == corner)
+                    window->resize(ToTheCorner(*window, resize->size()));
+        }
+        return false;
+    }
+
+private:
+    QMdiArea* Area;
+};
+
 bool ClipboardUsesFile(const std::string& Name) {
     if (Clipboard == nullptr) return false;
     for (int32_t i = 0; i < Clipboard->Count(); ++i)
@@ -91,11 +124,12 @@ TEditForm* TForm1::CreateDocument() {
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->resize(DocumentWindowSize);
     window->move(NextWindowPosition(window));
-    // Whole inside the frame's area, where that is smaller than a document.
-    if (MdiArea->isVisible())
-        window->resize(DocumentWindowSize.boundedTo(
-            (MdiArea->viewport()->size() - QSize(window->x(), window->y()))
-                .expandedTo(window->minimumSizeHint())));
+    // It fills the frame's area from where it stands to the area's far corner, and goes on
+    // filling it as the area grows.
+    if (MdiArea->isVisible()) window->resize(ToTheCorner(*window, MdiArea->viewport()->size()));
+    if (MdiArea->viewport()->findChild<QObject*>(TFillingWindows::Name,
+                                                 Qt::FindDirectChildrenOnly) == nullptr)
+        MdiArea->viewport()->installEventFilter(new TFillingWindows(MdiArea));
     document->OnCommandStateChanged = [this] { RefreshCommands(); };
     document->OnDocumentDestroyed = [this](TEditForm* Gone) { RemoveDocument(Gone); };
     Documents.push_back(document);
@@ -142,6 +176,8 @@ TEditForm* TForm1::OpenFile(const std::string& Name) {
     }
     TEditForm* document = CreateDocument();
     document->SetSource(source);
+    // The whole document in view, where the options ask for it; its window has its size.
+    if (document->FitOnOpen) document->AutoScale();
     document->BeginJournal();
     AddRecentFile(Name);
     return document;
@@ -248,7 +284,29 @@ void TForm1::ShowEditMenu(TEditForm* Document) {
                         ? Document->MainMenu1->menuAction()
                         : nullptr;
     if (ShownEditMenu)
-        MainMenu1->insertAction((E1 != nullptr ? E1 : Help1)->menuAction(), ShownEditMenu);
+        MainMenu1->insertAction((View1 != nullptr ? View1 : Help1)->menuAction(), ShownEditMenu);
+}
+
+void TForm1::FillWindowMenu() {
+    // The arrangements stay; the documents after them are listed afresh.
+    const QList<QAction*> items = Window1->actions();
+    for (qsizetype i = std::ssize(WindowMenuLayout()); i < items.size(); ++i)
+        delete items[i];
+    if (Documents.empty()) return;
+    Window1->addSeparator();
+    int number = 0;
+    for (TEditForm* document : Documents) {
+        QMdiSubWindow* window = WindowOf(document);
+        if (window == nullptr) continue;
+        QAction* item =
+            Window1->addAction(QStringLiteral("&%1 %2").arg(++number).arg(window->windowTitle()));
+        item->setCheckable(true);
+        item->setChecked(document == Active);
+        connect(item, &QAction::triggered, this,
+                SlotShowingErrors([this, window = QPointer<QMdiSubWindow>(window)] {
+                    if (window) MdiArea->setActiveSubWindow(window);
+                }));
+    }
 }
 
 // --- Closing ---

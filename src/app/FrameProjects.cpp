@@ -122,8 +122,9 @@ TEditForm* TForm1::OpenProjectFile(const std::string& Path) {
         return nullptr;
     }
     std::vector<std::string> names;
-    if (!ResolveSources(project, FolderOf(path), names)) return nullptr;
-    TEditForm* document = MakeProjectDocument(project, names, path, nullptr);
+    bool relocated = false;
+    if (!ResolveSources(project, FolderOf(path), names, &relocated)) return nullptr;
+    TEditForm* document = MakeProjectDocument(project, names, path, nullptr, 0, relocated);
     AddRecentFile(path);
     return document;
 }
@@ -131,11 +132,18 @@ TEditForm* TForm1::OpenProjectFile(const std::string& Path) {
 TEditForm* TForm1::MakeProjectDocument(const TProjectData& Data,
                                        const std::vector<std::string>& Names,
                                        const std::string& ProjectFileName,
-                                       const TJournalContent* Recovered, size_t Blocks) {
+                                       const TJournalContent* Recovered, size_t Blocks,
+                                       bool Relocated) {
     TEditForm* document = CreateDocument();
     try {
         document->ProjectFileName = ProjectFileName;
         document->LoadProject(Data, Names);
+        // Where the user found its sources is a change to the project, kept by saving it:
+        // the close question asks, and the next open finds them there.
+        if (Relocated && !ProjectFileName.empty()) {
+            document->ProjectChanged = true;
+            document->UpdateModified();
+        }
         if (Recovered != nullptr) {
             ApplyJournal(*document, *Recovered, Blocks);
             document->ShowCaption();
@@ -157,9 +165,10 @@ TEditForm* TForm1::MakeProjectDocument(const TProjectData& Data,
 }
 
 bool TForm1::ResolveSources(const TProjectData& Data, const std::string& Folder,
-                            std::vector<std::string>& Names) {
+                            std::vector<std::string>& Names, bool* Relocated) {
     const size_t count = Data.Sources.size();
     Names.assign(count, std::string());
+    if (Relocated != nullptr) *Relocated = false;
     // The quick check of every candidate first: a file changed at either end, or in size, is
     // found at once, unread.
     std::vector<bool> changed(count, false);
@@ -191,10 +200,13 @@ bool TForm1::ResolveSources(const TProjectData& Data, const std::string& Folder,
         else if (Names[i].empty())
             Names[i] = passed[k];
     }
-    for (size_t i = 0; i < count; ++i)
-        if (Names[i].empty() &&
-            !AskForSource(Data.Sources[i], Data.Sources[i].AbsolutePath, changed[i], Names[i]))
+    for (size_t i = 0; i < count; ++i) {
+        if (!Names[i].empty()) continue;
+        if (!AskForSource(Data.Sources[i], Data.Sources[i].AbsolutePath, changed[i], Names[i]))
             return false;
+        // Located, not silenced: the project is to say where it is now.
+        if (Relocated != nullptr && !Names[i].empty()) *Relocated = true;
+    }
     return true;
 }
 
@@ -246,6 +258,8 @@ void TForm1::FillRecentMenu() {
         connect(item, &QAction::triggered, this,
                 SlotShowingErrors([this, path] { OpenRecentFile(path); }));
     }
+    // Filled also as the File menu opens (main.cpp): an empty submenu is disabled there, and
+    // enabled again there once files have been opened.
     menu->setEnabled(!files.empty());
 }
 

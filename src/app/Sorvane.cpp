@@ -18,6 +18,8 @@ int main(int argc, char** argv) {
         "/recovery");
 
     TForm1 Form1;
+    // SIGTERM and the session's end close the program as Quit does.
+    Form1.WatchForTheEnd();
     Form1.RestorePlacement();
     Form1.show();
     QTimer::singleShot(0, &Form1,

@@ -2,6 +2,7 @@
 // the command table.
 #include "app/main.h"
 #include "app/AppTexts.h"
+#include "document/DocumentTexts.h"
 #include "document/ErrorBarrier.h"
 #include "view/UiFont.h"
 #include <QAction>
@@ -40,12 +41,16 @@ public:
     using QComboBox::QComboBox;
     std::function<void()> OnDropDown;
     std::function<void()> OnCloseUp;
-    // Space opens the list while the box has the focus, ahead of the frame's play key.
+    // Space opens the list and the arrows choose while the box has the focus, ahead of the
+    // frame's play and cursor keys.
     bool event(QEvent* Event) override {
-        if (Event->type() == QEvent::ShortcutOverride &&
-            static_cast<QKeyEvent*>(Event)->keyCombination() == QKeyCombination(Qt::Key_Space)) {
-            Event->accept();
-            return true;
+        if (Event->type() == QEvent::ShortcutOverride) {
+            const QKeyCombination key = static_cast<QKeyEvent*>(Event)->keyCombination();
+            for (const Qt::Key own : {Qt::Key_Space, Qt::Key_Left, Qt::Key_Right})
+                if (key == QKeyCombination(own)) {
+                    Event->accept();
+                    return true;
+                }
         }
         return QComboBox::event(Event);
     }
@@ -152,9 +157,17 @@ void TForm1::BuildMenus() {
     auto* recent = new QMenu(File1);
     Recent1->setMenu(recent);
     connect(recent, &QMenu::aboutToShow, this, SlotShowingErrors([this] { FillRecentMenu(); }));
-    // The active document's Edit menu goes here, before the Play menu.
+    // And as the File menu opens, so that the submenu shows as it is: a submenu that is
+    // disabled cannot open to enable itself again.
+    connect(File1, &QMenu::aboutToShow, this, SlotShowingErrors([this] { FillRecentMenu(); }));
+    // The active document's Edit menu goes here, before the View menu.
+    View1 = MainMenu1->addMenu(ViewMenuCaption);
+    AddCommands(View1, ViewMenuLayout());
     E1 = MainMenu1->addMenu(PlayMenuCaption);
     AddCommands(E1, PlayMenuLayout());
+    Window1 = MainMenu1->addMenu(WindowMenuCaption);
+    AddCommands(Window1, WindowMenuLayout());
+    connect(Window1, &QMenu::aboutToShow, this, SlotShowingErrors([this] { FillWindowMenu(); }));
     Help1 = MainMenu1->addMenu(HelpMenuCaption);
     AddCommands(Help1, HelpMenuLayout());
 }

@@ -50,7 +50,11 @@ public:
     QMenuBar* MainMenu1 = nullptr;
     QMenu* File1 = nullptr;
     QAction* N1 = nullptr; // the line above Exit
-    QMenu* E1 = nullptr;   // the Play menu; the active document's Edit menu goes before it
+    // The view menu, on the active document; its Edit menu goes before it.
+    QMenu* View1 = nullptr;
+    QMenu* E1 = nullptr; // the Play menu
+    // The window menu: the arrangements, then the documents, the active one checked.
+    QMenu* Window1 = nullptr;
     QMenu* Help1 = nullptr;
     QToolBar* ToolBar1 = nullptr;
     QLabel* Label1 = nullptr;
@@ -98,6 +102,16 @@ public:
     // The sub-window that holds Document.
     QMdiSubWindow* WindowOf(const TEditForm* Document) const;
 
+    // --- The end from outside (FrameSession.cpp) ---
+    // Ends the program as Quit does when the system ends it (a signal, the desktop session's
+    // end): with the close questions when MayAsk; otherwise without any, the work of each
+    // modified document left in its journal for the next start. False when the user kept
+    // the program running.
+    bool EndSession(bool MayAsk);
+    // Ends through EndSession on SIGTERM, SIGINT and SIGHUP (no questions) and at the
+    // session manager's request (questions where it allows them). Once per program.
+    void WatchForTheEnd();
+
     // --- Place on the desktop (FramePlacement.cpp) ---
     // Where the frame was when the program last ended, kept within the screen's available
     // area; on the first start, large enough to hold a document window whole.
@@ -118,6 +132,8 @@ public:
     void OpenProject1Click() override;
     void Exit1Click() override;
     void About1Click() override;
+    void Cascade1Click() override;
+    void Tile1Click() override;
     void ComboBox1Change();
     void ComboBox1DropDown();
     // The list closed: the ninth item shows the scale again where "自動" was left unchosen.
@@ -146,16 +162,21 @@ private:
     // Finds each source of Data by its absolute path, then relative to Folder; one missing or
     // changed is named in a box that lets the user locate it or take silence for it. Names
     // receives the file names to open (empty for silence); false when the user cancelled.
+    // Relocated, when given, tells whether the user located any source elsewhere.
     bool ResolveSources(const TProjectData& Data, const std::string& Folder,
-                        std::vector<std::string>& Names);
+                        std::vector<std::string>& Names, bool* Relocated = nullptr);
     bool AskForSource(const TProjectSource& Source, const std::string& Shown, bool Changed,
                       std::string& Name);
     // A document made from Data, with its journal begun; a failure on the way takes it away.
     // Recovered: the journal whose first Blocks blocks apply after the snapshot, or null.
+    // Relocated: sources were located elsewhere, a change to the project to save.
     TEditForm* MakeProjectDocument(const TProjectData& Data, const std::vector<std::string>& Names,
                                    const std::string& ProjectFileName,
-                                   const TJournalContent* Recovered = nullptr, size_t Blocks = 0);
+                                   const TJournalContent* Recovered = nullptr, size_t Blocks = 0,
+                                   bool Relocated = false);
     void FillRecentMenu();
+    // The documents after the window menu's arrangements, read afresh each time it opens.
+    void FillWindowMenu();
     QFileDialog* ProjectOpenDialog = nullptr;
     QFileDialog* SourceDialog = nullptr;
     void SubWindowActivated(QMdiSubWindow* Window);
@@ -164,6 +185,8 @@ private:
     bool DocumentsMayClose();
     // Frees every document, the last first, without asking.
     void DestroyDocuments() noexcept;
+    // The end on a signal, once no dialog's own loop runs (FrameSession.cpp).
+    void EndOnSignal();
     // Commands (FrameCommands.cpp).
     void EnableCommands(const TCommandStates& States);
     // Shows the scale of the active document in the scale box.

@@ -22,4 +22,6 @@ struct TCommandStates {
     bool CanSplit = false;
     // The output is open and paused: the play button shows it.
     bool Paused = false;
+    // The view's peaks span whole columns: its menu item is checked.
+    bool WholeColumnPeaks = false;
 };

@@ -10,6 +10,7 @@ QList<QKeySequence> TCommandKeys::List() const {
     QList<QKeySequence> keys;
     if (Standard != QKeySequence::UnknownKey) keys = QKeySequence::keyBindings(Standard);
     if (keys.isEmpty() && !Own.isEmpty()) keys.push_back(Own);
+    if (!Extra.isEmpty() && !keys.contains(Extra)) keys.push_back(Extra);
     return keys;
 }
 
@@ -36,6 +37,12 @@ const QKeySequence PasteOverwriteKey(Qt::CTRL | Qt::SHIFT | Qt::Key_V);
 const QKeySequence SaveAsKey(Qt::CTRL | Qt::SHIFT | Qt::Key_S);
 const QKeySequence QuitKey(Qt::CTRL | Qt::Key_Q);
 const QKeySequence ZoomInKey(Qt::CTRL | Qt::Key_Plus);
+// The plus without Shift on most keyboards.
+const QKeySequence ZoomInPlainKey(Qt::CTRL | Qt::Key_Equal);
+const QKeySequence CursorLeftKey(Qt::Key_Left);
+const QKeySequence CursorRightKey(Qt::Key_Right);
+const QKeySequence ExtendLeftKey(Qt::SHIFT | Qt::Key_Left);
+const QKeySequence ExtendRightKey(Qt::SHIFT | Qt::Key_Right);
 const QKeySequence ZoomOutKey(Qt::CTRL | Qt::Key_Minus);
 const QKeySequence ZoomFitKey(Qt::CTRL | Qt::Key_0);
 const QKeySequence SaveProjectKey(Qt::CTRL | Qt::Key_S);
@@ -223,31 +230,62 @@ std::vector<TCommandRow> MakeRows() {
          .EditCaption = SelectAllCaption,
          .Keys = {QKeySequence::SelectAll, {}},
          .Run = &D::SelectAll},
-        {.Command = TCommand::View,
-         .EditMenu = &D::View1,
-         .EditCaption = ViewMenuCaption,
-         .Children = {TCommand::ZoomIn, TCommand::ZoomOut, TCommand::ZoomFit,
-                      TCommand::ZoomToSelection}},
+        {.Command = TCommand::CursorLeft,
+         .FrameItem = &F::CursorLeft1,
+         .Hint = CursorLeftHint,
+         .Keys = {QKeySequence::UnknownKey, CursorLeftKey},
+         .Run = &D::CursorLeft,
+         .Enabled = &S::CanOptions},
+        {.Command = TCommand::CursorRight,
+         .FrameItem = &F::CursorRight1,
+         .Hint = CursorRightHint,
+         .Keys = {QKeySequence::UnknownKey, CursorRightKey},
+         .Run = &D::CursorRight,
+         .Enabled = &S::CanOptions},
+        {.Command = TCommand::ExtendLeft,
+         .FrameItem = &F::ExtendLeft1,
+         .Hint = ExtendLeftHint,
+         .Keys = {QKeySequence::UnknownKey, ExtendLeftKey},
+         .Run = &D::ExtendLeft,
+         .Enabled = &S::CanOptions},
+        {.Command = TCommand::ExtendRight,
+         .FrameItem = &F::ExtendRight1,
+         .Hint = ExtendRightHint,
+         .Keys = {QKeySequence::UnknownKey, ExtendRightKey},
+         .Run = &D::ExtendRight,
+         .Enabled = &S::CanOptions},
+        // The view menu's commands act on the active document, as the play menu's do.
         {.Command = TCommand::ZoomIn,
-         .EditItem = &D::ZoomIn1,
-         .EditCaption = ZoomInCaption,
-         .Keys = {QKeySequence::ZoomIn, ZoomInKey},
-         .Run = &D::ZoomIn},
+         .FrameItem = &F::ZoomIn1,
+         .FrameCaption = ZoomInCaption,
+         .Keys = {QKeySequence::ZoomIn, ZoomInKey, ZoomInPlainKey},
+         .Run = &D::ZoomIn,
+         .Enabled = &S::CanOptions},
         {.Command = TCommand::ZoomOut,
-         .EditItem = &D::ZoomOut1,
-         .EditCaption = ZoomOutCaption,
+         .FrameItem = &F::ZoomOut1,
+         .FrameCaption = ZoomOutCaption,
          .Keys = {QKeySequence::ZoomOut, ZoomOutKey},
-         .Run = &D::ZoomOut},
+         .Run = &D::ZoomOut,
+         .Enabled = &S::CanOptions},
         {.Command = TCommand::ZoomFit,
-         .EditItem = &D::ZoomFit1,
-         .EditCaption = ZoomFitCaption,
+         .FrameItem = &F::ZoomFit1,
+         .FrameCaption = ZoomFitCaption,
          .Keys = {QKeySequence::UnknownKey, ZoomFitKey},
-         .Run = &D::ZoomFit},
+         .Run = &D::ZoomFit,
+         .Enabled = &S::CanOptions},
         {.Command = TCommand::ZoomToSelection,
-         .EditItem = &D::ZoomSelection1,
-         .EditCaption = ZoomSelectionCaption,
+         .FrameItem = &F::ZoomSelection1,
+         .FrameCaption = ZoomSelectionCaption,
          .Run = &D::ZoomToSelection,
          .Enabled = &S::CanCopy},
+        {.Command = TCommand::WholeColumnPeaks,
+         .FrameItem = &F::Peaks1,
+         .FrameCaption = PeaksMenuCaption,
+         .Hint = PeaksHint,
+         .Run = &D::TogglePeaks,
+         .Enabled = &S::CanOptions,
+         .Checked = &S::WholeColumnPeaks,
+         .Refresh = true},
         {.Command = TCommand::Options,
          .EditItem = &D::O2,
          .PopupItem = &D::O3,
@@ -333,6 +371,16 @@ std::vector<TCommandRow> MakeRows() {
          .RunWithMode = &D::PlaySelectionCommand,
          .Tag = 2,
          .Enabled = &S::CanPlaySelection},
+        {.Command = TCommand::Cascade,
+         .FrameItem = &F::Cascade1,
+         .FrameCaption = CascadeCaption,
+         .RunOnFrame = &F::Cascade1Click,
+         .Enabled = &S::CanOptions},
+        {.Command = TCommand::Tile,
+         .FrameItem = &F::Tile1,
+         .FrameCaption = TileCaption,
+         .RunOnFrame = &F::Tile1Click,
+         .Enabled = &S::CanOptions},
         {.Command = TCommand::About,
          .FrameItem = &F::About1,
          .FrameCaption = AboutMenuCaption,
@@ -342,20 +390,10 @@ std::vector<TCommandRow> MakeRows() {
 
 constexpr TCommand Line = TCommand::Separator;
 
-constexpr std::array EditMenu = {TCommand::Undo,
-                                 TCommand::Redo,
-                                 Line,
-                                 TCommand::Copy,
-                                 TCommand::Paste,
-                                 TCommand::Cut,
-                                 TCommand::Delete,
-                                 TCommand::Clear,
-                                 TCommand::SelectRange,
-                                 TCommand::SelectAll,
-                                 TCommand::Split,
-                                 Line,
-                                 TCommand::View,
-                                 Line,
+constexpr std::array EditMenu = {TCommand::Undo,      TCommand::Redo,  Line,
+                                 TCommand::Copy,      TCommand::Paste, TCommand::Cut,
+                                 TCommand::Delete,    TCommand::Clear, TCommand::SelectRange,
+                                 TCommand::SelectAll, TCommand::Split, Line,
                                  TCommand::Options};
 constexpr std::array PopupMenu = {
     TCommand::Copy,        TCommand::Paste, TCommand::Cut, TCommand::Delete, TCommand::Clear,
@@ -364,7 +402,14 @@ constexpr std::array FileMenu = {
     TCommand::New, TCommand::Open,   TCommand::OpenProject, TCommand::RecentFiles,
     Line,          TCommand::SaveAs, TCommand::SaveProject, TCommand::SaveProjectAs,
     Line,          TCommand::Exit};
+constexpr std::array ViewMenu = {TCommand::ZoomIn,
+                                 TCommand::ZoomOut,
+                                 TCommand::ZoomFit,
+                                 TCommand::ZoomToSelection,
+                                 Line,
+                                 TCommand::WholeColumnPeaks};
 constexpr std::array PlayMenu = {TCommand::Play, TCommand::PlaySelection, TCommand::Stop};
+constexpr std::array WindowMenu = {TCommand::Cascade, TCommand::Tile};
 constexpr std::array HelpMenu = {TCommand::About};
 // The intro buttons are not in the order of their modes.
 constexpr std::array ToolBar = {TCommand::New,
@@ -418,8 +463,14 @@ std::span<const TCommand> PopupMenuLayout() {
 std::span<const TCommand> FileMenuLayout() {
     return FileMenu;
 }
+std::span<const TCommand> ViewMenuLayout() {
+    return ViewMenu;
+}
 std::span<const TCommand> PlayMenuLayout() {
     return PlayMenu;
+}
+std::span<const TCommand> WindowMenuLayout() {
+    return WindowMenu;
 }
 std::span<const TCommand> HelpMenuLayout() {
     return HelpMenu;
@@ -433,6 +484,7 @@ QAction* MakeCommandAction(QObject* Parent, const TCommandRow& Row, const QStrin
     auto* action = new QAction(Caption.isEmpty() ? Row.Hint : Caption, Parent);
     if (Row.Image != NoImage) action->setIcon(CommandIcon(Row.Image));
     action->setToolTip(Row.Hint);
+    action->setCheckable(Row.Checked != nullptr);
     if (WithKeys) action->setShortcuts(Row.Keys.List());
     return action;
 }

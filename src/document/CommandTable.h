@@ -39,11 +39,15 @@ enum class TCommand {
     SelectRange,
     Split,
     SelectAll,
-    View, // the submenu of the view's commands
+    CursorLeft, // the cursor keys, on no menu
+    CursorRight,
+    ExtendLeft,
+    ExtendRight,
     ZoomIn,
     ZoomOut,
     ZoomFit,
     ZoomToSelection,
+    WholeColumnPeaks,
     Options,
     Play,
     Stop,
@@ -54,6 +58,8 @@ enum class TCommand {
     IntroFromSelectionStart,
     IntroToSelectionEnd,
     IntroFromSelection,
+    Cascade,
+    Tile,
     About,
     Separator, // in the layouts only: a line between groups
 };
@@ -76,6 +82,20 @@ public:
     // The keys of ToolButton22 and ToolButton28, which have no menu item.
     QAction* ToStart1 = nullptr;
     QAction* ToEnd1 = nullptr;
+    // The view menu's items, on the active document.
+    QAction* ZoomIn1 = nullptr;
+    QAction* ZoomOut1 = nullptr;
+    QAction* ZoomFit1 = nullptr;
+    QAction* ZoomSelection1 = nullptr;
+    QAction* Peaks1 = nullptr; // checked while the peaks span whole columns
+    // The window menu's arrangements.
+    QAction* Cascade1 = nullptr;
+    QAction* Tile1 = nullptr;
+    // The cursor keys, which no menu shows.
+    QAction* CursorLeft1 = nullptr;
+    QAction* CursorRight1 = nullptr;
+    QAction* ExtendLeft1 = nullptr;
+    QAction* ExtendRight1 = nullptr;
     QToolButton* ToolButton1 = nullptr;
     QToolButton* ToolButton2 = nullptr;
     QToolButton* ToolButton3 = nullptr;
@@ -105,16 +125,19 @@ public:
     virtual void OpenProject1Click() = 0;
     virtual void Exit1Click() = 0;
     virtual void About1Click() = 0;
+    virtual void Cascade1Click() = 0;
+    virtual void Tile1Click() = 0;
 
 protected:
     ~TCommandFrame() = default;
 };
 
 // A command's keys: the platform's standard ones, or the program's own where there are none
-// (or where the command has no standard key).
+// (or where the command has no standard key); Extra besides them either way.
 struct TCommandKeys {
     QKeySequence::StandardKey Standard = QKeySequence::UnknownKey;
     QKeySequence Own{};
+    QKeySequence Extra{};
     QList<QKeySequence> List() const;
 };
 
@@ -146,6 +169,8 @@ struct TCommandRow {
     int Tag = 0;
     // The entry of the command state record that enables it; null: always enabled.
     bool TCommandStates::*Enabled = nullptr;
+    // The entry that checks it, for an option that is on or off; null: not checkable.
+    bool TCommandStates::*Checked = nullptr;
     // The frame takes the active document's state itself after running it.
     bool Refresh = false;
     // The commands of a submenu.
@@ -166,7 +191,9 @@ const TCommandRow& CommandRow(TCommand Command);
 std::span<const TCommand> EditMenuLayout();
 std::span<const TCommand> PopupMenuLayout();
 std::span<const TCommand> FileMenuLayout();
+std::span<const TCommand> ViewMenuLayout();
 std::span<const TCommand> PlayMenuLayout();
+std::span<const TCommand> WindowMenuLayout();
 std::span<const TCommand> HelpMenuLayout();
 std::span<const TCommand> ToolBarLayout();
 

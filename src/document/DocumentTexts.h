@@ -2,6 +2,7 @@
 // Every text of the document layer that reaches the user.
 #include "settings/SettingsTexts.h"
 #include <QString>
+#include <array>
 
 // The caption of the toolkit's warning box.
 inline const QString WarningCaption = QStringLiteral("警告");
@@ -78,6 +79,16 @@ inline const QString ZoomInCaption = QStringLiteral("拡大(&I)");
 inline const QString ZoomOutCaption = QStringLiteral("縮小(&O)");
 inline const QString ZoomFitCaption = QStringLiteral("全体を表示(&F)");
 inline const QString ZoomSelectionCaption = QStringLiteral("選択範囲を表示(&S)");
+inline const QString PeaksMenuCaption = QStringLiteral("各列の最大・最小を全区間で表示(&P)");
+// The frame's window menu: the two arrangements; the documents follow them.
+inline const QString WindowMenuCaption = QStringLiteral("ウィンドウ(&W)");
+inline const QString CascadeCaption = QStringLiteral("重ねて表示(&C)");
+inline const QString TileCaption = QStringLiteral("並べて表示(&T)");
+// The cursor keys, which no menu shows.
+inline const QString CursorLeftHint = QStringLiteral("カーソルを左のグリッドへ");
+inline const QString CursorRightHint = QStringLiteral("カーソルを右のグリッドへ");
+inline const QString ExtendLeftHint = QStringLiteral("選択範囲を左のグリッドまで広げる");
+inline const QString ExtendRightHint = QStringLiteral("選択範囲を右のグリッドまで広げる");
 // Shown in the status bar while the output is paused.
 inline const QString PausedText = QStringLiteral("一時停止中");
 
@@ -123,6 +134,19 @@ inline const QString HertzUnit = QStringLiteral("Hz");
 inline const QString BitUnit = QStringLiteral("bit");
 inline const QString MonoText = QStringLiteral("モノラル");
 inline const QString StereoText = QStringLiteral("ステレオ");
+// The status bar's tooltips, panel by panel; the times' name their format in brackets.
+inline const std::array<QString, 7> StatusPanelHints = {
+    QStringLiteral("文書の長さ"),     QStringLiteral("サンプリング周波数"),
+    QStringLiteral("量子化ビット数"), QStringLiteral("チャンネル数"),
+    QStringLiteral("カーソルの位置"), QStringLiteral("マウスの位置"),
+    QStringLiteral("選択範囲")};
+inline const QString TimeFormatHintOpen = QStringLiteral("（");
+inline const QString TimeFormatHintClose = QStringLiteral("）");
+// The time formats, in their order (TTimeFormat): the options' choices and the tooltips' names.
+inline const std::array<QString, 3> TimeFormatNames = {
+    QStringLiteral("秒"), QStringLiteral("時:分:秒.ミリ秒"), QStringLiteral("サンプル")};
+// The selection dialog's unit beside its boxes in the samples format.
+inline const QString SamplesUnit = QStringLiteral("サンプル");
 
 // The OK and Cancel buttons of the dialogs.
 inline const QString DialogOkCaption = QStringLiteral("OK");
@@ -174,6 +198,26 @@ inline const QString ScrollHint = QStringLiteral("チェックを外すと負荷
 inline const QString PeaksCaption = QStringLiteral("各列の最大・最小を全区間で表示");
 inline const QString PeaksHint =
     QStringLiteral("縮小表示でも短い音が見えます。長い文書では表示が遅くなります");
+inline const QString TimeFormatCaption = QStringLiteral("時間の表示");
+inline const QString TimeFormatHint =
+    QStringLiteral("ステータスバー、目盛り、選択範囲ダイアログの時間の表し方");
+inline const QString FitOnOpenCaption = QStringLiteral("開いたときに全体を表示");
+inline const QString FitOnOpenHint =
+    QStringLiteral("ファイルを開いたとき、文書全体が収まるスケールにします");
+inline const QString OutputGroupCaption = QStringLiteral("出力デバイス");
+inline const QString OutputDeviceHint =
+    QStringLiteral("再生に使う ALSA のデバイス。一覧にない名前も入力できます");
+inline const QString OutputTestCaption = QStringLiteral("テスト(&T)");
+inline const QString OutputTestHint = QStringLiteral("選んだデバイスで短い音を鳴らします");
+// An output device listed with ALSA's description.
+inline const QString OutputDeviceItem = QStringLiteral("%1 — %2");
+
+// What to try when the sound device cannot be used, below the output's own message; ALSA's
+// reason goes in the box's detail.
+inline const QString DeviceUnavailableAdvice = QStringLiteral(
+    "オプションの「出力デバイス」で別のデバイスを選び、［テスト］で音が出るか確かめてください。\n"
+    "ほかのプログラムがデバイスを使っていないか、サウンドサーバー (PipeWire や PulseAudio) "
+    "が動いているかも確かめてください。");
 
 // Project files.
 inline const QString ProjectDialogFilter = QStringLiteral("Sorvane プロジェクト (*.sorvane)");

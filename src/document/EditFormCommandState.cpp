@@ -6,10 +6,12 @@
 #include "edit/UClip.h"
 #include "output/LowLVPCM.h"
 #include "view/NumberFormat.h"
+#include "view/TimeText.h"
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
+#include <algorithm>
 
 bool TEditForm::GetCommandStates(TCommandStates& States) const {
     const bool selection = SelectionMode != SelNone;
@@ -34,10 +36,14 @@ bool TEditForm::GetCommandStates(TCommandStates& States) const {
     States.CanSpare = true;
     States.CanSplit = SelectionMode == SelTrack;
     States.Paused = Paused();
+    States.WholeColumnPeaks = WholeColumnPeaks;
     return Playing;
 }
 
 void TEditForm::UpdateCommandState() {
+    // Whatever changed the commands' states may have moved the cursor or the selection: the
+    // status bar shows them now, not at the next move of the mouse.
+    UpdateStatusBar();
     TCommandStates states;
     GetCommandStates(states);
     for (const TCommandRow& row : CommandTable()) {
@@ -52,8 +58,12 @@ void TEditForm::UpdateCommandState() {
 }
 
 void TEditForm::UpdateStatusBar() {
-    const auto fixed = [](Extended Value) { return FormatFixed(Value, 8, 3); };
-    StatusPanels[0]->setText(FormatGeneral(DocLength, 3) + SecondsUnit);
+    const uint32_t rate = OutputFormat.nSamplesPerSec();
+    const auto fixed = [this, rate](Extended Value) { return FormatTime(Value, TimeFormat, rate); };
+    // The length in seconds as the panel always showed it; the other formats as the positions.
+    StatusPanels[0]->setText(TimeFormat == TTimeFormat::Seconds
+                                 ? FormatGeneral(DocLength, 3) + SecondsUnit
+                                 : fixed(DocLength));
     StatusPanels[1]->setText(QString::number(OutputFormat.nSamplesPerSec()) + HertzUnit);
     StatusPanels[2]->setText(QString::number(OutputFormat.wBitsPerSample()) + BitUnit);
     if (OutputFormat.nChannels() == 1) StatusPanels[3]->setText(MonoText);
@@ -74,6 +84,16 @@ void TEditForm::UpdateStatusBar() {
                         QStringLiteral(")");
     }
     StatusPanels[6]->setText(selection);
+    // Each panel names what it shows, the times in their format.
+    const QString format =
+        TimeFormatNames[std::clamp(static_cast<int>(TimeFormat), 0, TimeFormatCount - 1)];
+    for (int32_t i = 0; i < StatusPanelCount; ++i) {
+        const bool time = i == 0 || i >= 4;
+        const QString hint =
+            time ? StatusPanelHints[i] + TimeFormatHintOpen + format + TimeFormatHintClose
+                 : StatusPanelHints[i];
+        if (StatusPanels[i]->toolTip() != hint) StatusPanels[i]->setToolTip(hint);
+    }
     // 50 pixels each, and wider where a text needs more in the font at hand (five digits of a
     // rate, a selection), so that no number is shown cut; a panel never narrows again, so the
     // panels do not jump about as the times change.

@@ -51,10 +51,11 @@ template <class W, class F> void FinishingEvenOnError(W&& Work, F&& Finish) {
 
 // The frame every recording command shares once playback is stopped: through the document's
 // one way in, the group with its mark around Work, then Tail; then the redraw of what Change
-// names, the journal, the modified flag and the command state.
+// names, the selections the group keeps, the journal, the modified flag and the command state.
 template <class W, class T>
 void RunRecorded(TEditForm& Doc, std::string_view Mark, const TEditChange& Change, W&& Work,
                  T&& Tail) {
+    const TSelectionRecord before = Doc.SelectionRecord();
     FinishingEvenOnError(
         [&] {
             Doc.ChangeView(Change, [&] {
@@ -62,6 +63,8 @@ void RunRecorded(TEditForm& Doc, std::string_view Mark, const TEditChange& Chang
             });
         },
         [&] {
+            if (Doc.History.LastGroup >= 0)
+                Doc.History.Selections[Doc.History.LastGroup] = {before, Doc.SelectionRecord()};
             Doc.JournalCommand(TJournalBlock::TKind::Recorded);
             Doc.UpdateModified();
             Doc.UpdateCommandState();
@@ -120,13 +123,21 @@ template <class R> void ApplyRamp(TEditForm& Doc, std::string_view Mark, R Ramp)
         [&] { Doc.UpdateLength(); });
 }
 
-// Undo and redo: the walk, then the document follows its tracks.
-template <class W> void Replay(TEditForm& Doc, W&& Walk, TJournalBlock::TKind Journaled) {
+// Undo and redo: the walk, then the document follows its tracks, and the selection of the
+// group walked over comes back (the one the group's command ran with for undo, the one it
+// left for redo).
+template <class W>
+void Replay(TEditForm& Doc, W&& Walk, bool Undo, TJournalBlock::TKind Journaled) {
     Doc.StopPlayback();
     FinishingEvenOnError(
         [&] {
+            // Redo walks over the group whose mark the cursor rests on; undo stops on it.
+            const int32_t redone = Doc.History.Cursor;
             Doc.ChangeView(TEditChange::Whole(),
                            [&] { FinishingEvenOnError(Walk, [&] { Doc.UpdateLength(); }); });
+            if (const TGroupSelections* kept =
+                    Doc.History.SelectionsAt(Undo ? Doc.History.Cursor : redone))
+                Doc.ShowSelection(Undo ? kept->Before : kept->After);
         },
         [&] {
             Doc.JournalCommand(Journaled);
@@ -147,12 +158,12 @@ constexpr int32_t DialogTrackLimit = std::numeric_limits<uint8_t>::max() + 1;
 
 void TEditForm::UndoGroup() {
     Replay(
-        *this, [this] { History.UndoGroup(Tracks); }, TJournalBlock::TKind::Undone);
+        *this, [this] { History.UndoGroup(Tracks); }, true, TJournalBlock::TKind::Undone);
 }
 
 void TEditForm::RedoGroup() {
     Replay(
-        *this, [this] { History.RedoGroup(Tracks); }, TJournalBlock::TKind::Redone);
+        *this, [this] { History.RedoGroup(Tracks); }, false, TJournalBlock::TKind::Redone);
 }
 
 void TEditForm::CopySelection() {
@@ -194,6 +205,9 @@ void TEditForm::DeleteSelection() {
         [this] {
             SelEnd = SelStart;
             UpdateLength();
+            // The cursor and its line go where the material was taken out.
+            SetPosition(SelStart);
+            ShowPlayLine(Position.Get());
         });
 }
 
@@ -214,6 +228,7 @@ void TEditForm::ClearSelection() {
 void TEditForm::SelectByDialog() {
     {
         const auto dialog = std::make_unique<TForm5>(this);
+        dialog->SetTimeFormat(TimeFormat, OutputFormat.nSamplesPerSec());
         dialog->SetRangeStart(SelStart);
         dialog->SetRangeEnd(SelEnd);
         dialog->RangeLimit = DocLength;

@@ -15,17 +15,6 @@ namespace {
 // How long the status bar says that the work is protected again.
 constexpr int JournalBackShownMs = 5000;
 
-TJournalSelection SelectionOf(const TEditForm& Doc) {
-    TJournalSelection selection;
-    selection.Mode = Doc.SelectionMode;
-    selection.CurrentTrack = Doc.CurrentTrack;
-    selection.Start = Doc.SelStart;
-    selection.End = Doc.SelEnd;
-    for (const auto& track : Doc.Tracks)
-        if (track->Selected) selection.SelectedTracks.push_back(track->TrackIndex);
-    return selection;
-}
-
 // The document's project form; its sources relative to the project's folder, or else to the
 // journal's.
 std::string Snapshot(const TEditForm& Doc) {
@@ -39,12 +28,30 @@ std::string Snapshot(const TEditForm& Doc) {
 void TEditForm::BeginJournal() {
     if (JournalFolder().empty()) return;
     Journal = std::make_unique<TRecoveryJournal>();
-    Journal->Begin(ProjectFileName, Snapshot(*this), History.Cursor);
-    TellJournalState(true);
+    // Its file is made once the document has something to lose.
+    Journal->Hold(ProjectFileName, Snapshot(*this), History.Cursor);
+    WriteJournalWhenModified(true);
+}
+
+void TEditForm::WriteJournalWhenModified(bool WasHealthy) {
+    if (Modified && Journal->Held()) Journal->WriteHeld();
+    TellJournalState(WasHealthy);
+}
+
+void TEditForm::LeaveJournal() noexcept {
+    if (!Journal) return;
+    if (Modified) {
+        // Written where it was still held; nothing more can be done about one that is not.
+        Journal->WriteHeld();
+        Journal->Leave();
+    }
+    Journal.reset();
 }
 
 void TEditForm::JournalCommand(TJournalBlock::TKind Kind) {
     if (!Journal) return;
+    // Whether the command left something to lose decides whether the journal needs its file.
+    UpdateModified();
     if (!Journal->Healthy()) {
         // Begun again with the document as it is now, this command included.
         Journal->Begin(ProjectFileName, Snapshot(*this), History.Cursor);
@@ -58,6 +65,9 @@ void TEditForm::JournalCommand(TJournalBlock::TKind Kind) {
         // The command's frame dropped every line from the cursor on before it added its own.
         block.From = std::min(Journal->KnownCursor(), History.Count());
         block.Lines.assign(History.Lines.begin() + block.From, History.Lines.end());
+        for (auto at = History.Selections.lower_bound(block.From); at != History.Selections.end();
+             ++at)
+            block.GroupSelections.insert(*at);
         for (const auto& [track, indices] :
              History.InsertedSince(static_cast<size_t>(block.From))) {
             if (track < 0 || track >= TrackCount()) continue;
@@ -81,11 +91,11 @@ void TEditForm::JournalCommand(TJournalBlock::TKind Kind) {
     case TJournalBlock::TKind::Redone:
         break;
     }
-    block.Selection = SelectionOf(*this);
+    block.Selection = SelectionRecord();
     block.Count = History.Count();
     block.Cursor = History.Cursor;
     Journal->Append(block);
-    TellJournalState(true);
+    WriteJournalWhenModified(true);
 }
 
 void TEditForm::TellJournalState(bool WasHealthy) {

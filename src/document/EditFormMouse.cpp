@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QVariant>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -78,8 +79,9 @@ void TEditForm::Image4MouseDown(TImageView* Sender, Qt::MouseButton Button,
         } else {
             TPart& track = *Tracks[static_cast<size_t>(CurrentTrack)];
             // Below the last lane there is no band to drag in: its rows would read as
-            // balance values far out of range. The press selects on the last track instead.
-            if (PressRow < track.LaneHeight) {
+            // balance values far out of range. Nor is there where the track has no sound: its
+            // bands are not drawn there. The press puts the cursor on the track instead.
+            if (PressRow < track.LaneHeight && SelStart < track.Length) {
                 TQImageCanvas canvas(Image4->Overlay());
                 DragStartValue = track.BeginDrag(canvas, px, Y, PressRow);
             } else {
@@ -215,6 +217,73 @@ Extended TEditForm::SnapToGrid(Extended Time) const {
     if (Time < GridOffset / 2) return 0;
     const int64_t k = Trunc((Time - GridOffset + GridInterval / 2) / GridInterval);
     return std::max(QuantizeSec(static_cast<Extended>(k) * GridInterval + GridOffset), Extended{0});
+}
+
+TSelectionRecord TEditForm::SelectionRecord() const {
+    TSelectionRecord selection;
+    selection.Mode = SelectionMode;
+    selection.CurrentTrack = CurrentTrack;
+    selection.Start = SelStart;
+    selection.End = SelEnd;
+    for (const auto& track : Tracks)
+        if (track->Selected) selection.SelectedTracks.push_back(track->TrackIndex);
+    return selection;
+}
+
+void TEditForm::TakeSelection(const TSelectionRecord& Selection) {
+    const bool drag = Selection.Mode == SelVolumeDrag || Selection.Mode == SelBalanceDrag;
+    SelectionMode = drag ? SelTrack : Selection.Mode;
+    CurrentTrack = std::min(Selection.CurrentTrack, TrackCount() - 1);
+    SelStart = drag ? std::min(Selection.Start, Selection.End) : Selection.Start;
+    SelEnd = drag ? std::max(Selection.Start, Selection.End) : Selection.End;
+    for (const auto& track : Tracks)
+        track->Selected = std::binary_search(Selection.SelectedTracks.begin(),
+                                             Selection.SelectedTracks.end(), track->TrackIndex);
+}
+
+void TEditForm::ShowSelection(const TSelectionRecord& Selection) {
+    TakeSelection(Selection);
+    SelAnchor = std::min(SelStart, SelEnd);
+    SetPosition(SelAnchor);
+    DrawTrackHeaders();
+    PlaceSelectionShape();
+    ShowPlayLine(Position.Get());
+}
+
+void TEditForm::MoveCursor(int Steps, bool Extend) {
+    // As a press does: the output stops and the cursor goes where the key takes it.
+    LowLVPCM1->Stop();
+    const bool range =
+        SelectionMode == SelAll || SelectionMode == SelTrack || SelectionMode == SelHeaders;
+    // The end that moves: the one away from where the selection began.
+    const Extended from =
+        Extend && range ? (SelEnd == SelAnchor ? SelStart : SelEnd) : Position.Get();
+    // The next grid line on that side of it, never before 0 or after the end. A time on a
+    // line lies up to one step of the time grid below it (the grid rounds down).
+    const Extended at = (from - GridOffset) / GridInterval;
+    const Extended near = 1.0L / GridRate / GridInterval;
+    const Extended k = Steps > 0 ? std::floor(at + near) + Steps : std::ceil(at - near) + Steps;
+    const Extended to = std::clamp(QuantizeSec(k * GridInterval + GridOffset), Extended{0},
+                                   std::max(DocLength, Extended{0}));
+    if (Extend) {
+        if (!range) {
+            // No selection to extend: one on every track from the cursor.
+            SelAnchor = std::clamp(Position.Get(), Extended{0}, DocLength);
+            CurrentTrack = -1;
+            SetSelectionMode(SelAll);
+        }
+        SelStart = std::min(SelAnchor, to);
+        SelEnd = std::max(SelAnchor, to);
+    } else {
+        SelStart = SelEnd = SelAnchor = to;
+    }
+    SetPosition(to);
+    PlaceSelectionShape();
+    // The cursor stays in sight.
+    const int64_t x = TimeToPixel(to, SecPerPixel) - ScrollBar1->value();
+    if (x < 0 || x >= Image4->width()) CenterView(to);
+    ShowPlayLine(Position.Get());
+    UpdateCommandState();
 }
 
 void TEditForm::SetSelectionMode(uint8_t Mode) {

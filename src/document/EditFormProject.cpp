@@ -91,6 +91,7 @@ TProjectData TEditForm::ProjectData(const std::string& ProjectPath) const {
         project.History.push_back(std::move(entry));
     }
     project.Cursor = History.Cursor;
+    project.GroupSelections = History.Selections;
     return project;
 }
 
@@ -123,7 +124,7 @@ void TEditForm::LoadProject(const TProjectData& Data, const std::vector<std::str
         }
         for (const auto& track : Tracks)
             track->UpdateLength();
-        History.Lines.clear();
+        History.CutTo(0);
         History.Lines.reserve(Data.History.size());
         for (const TProjectLine& entry : Data.History) {
             if (entry.IsMark) {
@@ -135,6 +136,7 @@ void TEditForm::LoadProject(const TProjectData& Data, const std::vector<std::str
                                     entry.Tail);
         }
         History.SetHistoryCursor(Data.Cursor);
+        History.Selections = Data.GroupSelections;
     });
     for (const auto& track : Tracks)
         track->Selected = std::binary_search(Data.SelectedTracks.begin(), Data.SelectedTracks.end(),
@@ -239,6 +241,7 @@ bool TEditForm::SaveProjectTo(const std::string& Name) {
         return false;
     }
     ProjectFileName = path;
+    ProjectChanged = false;
     MarkSaved();
     ShowCaption();
     AddRecentFile(path);

@@ -245,7 +245,8 @@ TLanesInput TEditForm::LanesInput() const {
 }
 
 TOverviewInput TEditForm::OverviewInput() const {
-    return {Tracks, ScrollBar1->value(), SecPerPixel, WholeColumnPeaks, GridLines()};
+    return {Tracks,     ScrollBar1->value(),          SecPerPixel, WholeColumnPeaks, GridLines(),
+            TimeFormat, OutputFormat.nSamplesPerSec()};
 }
 
 void TEditForm::DrawTrackHeaders() {

@@ -4,6 +4,7 @@
 #include "document/ErrorBarrier.h"
 #include "document/UEditForm.h"
 #include "output/LowLVPCM.h"
+#include "settings/SettingsFile.h"
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
@@ -58,6 +59,16 @@ int32_t CursorViewX(Extended Cursor, Extended Scale, int32_t Scroll, int32_t Wid
     return x >= 0 && x < Width ? static_cast<int32_t>(x) : Width / 2;
 }
 } // namespace
+
+void TEditForm::TogglePeaks() {
+    SetWholeColumnPeaks(!WholeColumnPeaks);
+    UpdateCommandState();
+    // Kept for new documents as the options dialog keeps it, the file's other values as
+    // they are.
+    DocumentSettings kept = SettingsForNewDocument();
+    kept.WholeColumnPeaks = WholeColumnPeaks;
+    WriteSettingsFile(kept);
+}
 
 void TEditForm::ZoomIn() {
     const Extended cursor = Position.Get();

@@ -15,12 +15,14 @@ void ApplyBlock(TEditForm& Doc, const TJournalBlock& Block, size_t Index, bool& 
     switch (Block.Kind) {
     case TJournalBlock::TKind::Recorded: {
         const auto from = static_cast<size_t>(std::clamp(Block.From, 0, Doc.History.Count()));
-        Doc.History.Lines.resize(from);
+        Doc.History.CutTo(from);
         for (const std::string& line : Block.Lines) {
             Doc.History.Lines.push_back(line);
             TEditHistory::RedoLine(line, Doc.Tracks);
         }
         Doc.History.SetHistoryCursor(Doc.History.Count());
+        for (const auto& [mark, selections] : Block.GroupSelections)
+            Doc.History.Selections[mark] = selections;
         for (const TJournalClipTimes& clip : Block.Times) {
             if (clip.Track >= Doc.TrackCount()) Refuse(Block, Index, JournalTrackMissing);
             TPart& track = *Doc.Tracks[static_cast<size_t>(clip.Track)];
@@ -47,14 +49,7 @@ void ApplyBlock(TEditForm& Doc, const TJournalBlock& Block, size_t Index, bool& 
         Modified = false;
         break;
     }
-    const TJournalSelection& selection = Block.Selection;
-    Doc.SelectionMode = selection.Mode;
-    Doc.CurrentTrack = std::min(selection.CurrentTrack, Doc.TrackCount() - 1);
-    Doc.SelStart = selection.Start;
-    Doc.SelEnd = selection.End;
-    for (const auto& track : Doc.Tracks)
-        track->Selected = std::binary_search(selection.SelectedTracks.begin(),
-                                             selection.SelectedTracks.end(), track->TrackIndex);
+    Doc.TakeSelection(Block.Selection);
     if (Block.Count != Doc.History.Count() || Block.Cursor != Doc.History.Cursor)
         Refuse(Block, Index, JournalHistoryDiffers);
 }

@@ -1,4 +1,5 @@
 #include "document/OutputNotifications.h"
+#include "document/DocumentTexts.h"
 #include "document/MessageBoxes.h"
 #include "output/OutputUserHooks.h"
 #include <QMessageBox>
@@ -9,6 +10,8 @@ void InstallOutputNotifications() {
                                  const std::string& Reason) {
         QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(Caption),
                         QString::fromStdString(Text), QMessageBox::Ok, nullptr);
+        // What the user can try, under the fixed text; ALSA's reason as the detail.
+        box.setInformativeText(DeviceUnavailableAdvice);
         box.setDetailedText(QString::fromStdString(Reason));
         box.exec();
     };

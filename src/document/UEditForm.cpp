@@ -167,6 +167,7 @@ void TEditForm::FormCreate() {
         FileName.clear();
         Modified = false;
         MixOptionsChanged = false;
+        ProjectChanged = false;
         WorkBuffer.assign(WorkBufferSize, 0);
         MixBuffer.assign(MixBufferSize, 0);
         SumBuffer.assign(MixBufferSize, 0);
@@ -206,6 +207,9 @@ DocumentSettings TEditForm::Options() const {
     options.WholeColumnPeaks = WholeColumnPeaks;
     options.OutBufferSize = OutBufferSize;
     options.OutBufferCount = OutBufferCount;
+    options.TimeFormat = TimeFormat;
+    options.FitOnOpen = FitOnOpen;
+    options.OutputDevice = OutputDevice;
     return options;
 }
 
@@ -225,6 +229,13 @@ void TEditForm::TakeOptions(const DocumentSettings& Options) {
         // A block must fit the mix buffer, whatever the caller let through.
         OutBufferSize = std::clamp(Options.OutBufferSize, MinOutBufferSize, MaxOutBufferSize);
         OutBufferCount = Options.OutBufferCount;
+        // The ruler's labels follow it: the view is redrawn after the change.
+        TimeFormat = Options.TimeFormat;
+        FitOnOpen = Options.FitOnOpen;
+        OutputDevice = Options.OutputDevice;
+        // The system's default is the device number's own ("default" for WAVE_MAPPER).
+        LowLVPCM1->SetDeviceName(OutputDevice == DocumentSettings{}.OutputDevice ? std::string()
+                                                                                 : OutputDevice);
     });
 }
 
@@ -282,13 +293,14 @@ bool TEditForm::UsesFile(const std::string& Name) const {
 }
 
 void TEditForm::UpdateModified() {
-    Modified = MixOptionsChanged || !History.AtSaved();
+    Modified = MixOptionsChanged || ProjectChanged || !History.AtSaved();
 }
 
 void TEditForm::MarkSaved() {
     History.MarkSaved();
     MixOptionsChanged = false;
-    Modified = false;
+    // Only the project's own save keeps what its file lacks.
+    Modified = ProjectChanged;
 }
 
 QString TEditForm::CloseQuestionDetail() const {

@@ -9,6 +9,7 @@
 #include "audio/Extended.h"
 #include "audio/Grov.h"
 #include "audio/SoundFileWriter.h"
+#include "audio/TimeFormat.h"
 #include "audio/UWavFmt.h"
 #include "document/CommandStates.h"
 #include "document/CommandTable.h"
@@ -107,11 +108,6 @@ public:
     QAction* O2 = nullptr;
     QAction* Split1 = nullptr; // "分割(&T)", with a cursor on one track
     QAction* SelectAll1 = nullptr;
-    QMenu* View1 = nullptr; // "表示(&V)": the zoom commands
-    QAction* ZoomIn1 = nullptr;
-    QAction* ZoomOut1 = nullptr;
-    QAction* ZoomFit1 = nullptr;
-    QAction* ZoomSelection1 = nullptr;
     // Context menu items.
     QAction* Copy2 = nullptr;
     QMenu* Paste1 = nullptr;
@@ -153,6 +149,9 @@ public:
     bool Modified = false;
     // Options that change the mix were taken since the last save or open.
     bool MixOptionsChanged = false;
+    // The project's file lacks what the history does not hold: a source the user located
+    // elsewhere when it was opened. Kept until the project is saved.
+    bool ProjectChanged = false;
     TEditHistory History; // the history list and its cursor
     std::vector<std::unique_ptr<TPart>> Tracks;
     std::vector<uint8_t> WorkBuffer; // one track at a time renders into it
@@ -191,6 +190,12 @@ public:
     bool ScrollWhilePlaying = DocumentSettings{}.ScrollWhilePlaying;
     // See DocumentSettings. Set by SetWholeColumnPeaks.
     bool WholeColumnPeaks = DocumentSettings{}.WholeColumnPeaks;
+    // How the status bar, the ruler and the selection dialog show times.
+    TTimeFormat TimeFormat = DocumentSettings{}.TimeFormat;
+    // The document shows its whole length when it opens a file.
+    bool FitOnOpen = DocumentSettings{}.FitOnOpen;
+    // The ALSA device the document plays on.
+    std::string OutputDevice = DocumentSettings{}.OutputDevice;
     std::function<void()> OnCommandStateChanged;
     std::function<void(TEditForm*)> OnDocumentDestroyed;
     // Left edge of the mouse line over the view, in view pixels.
@@ -211,8 +216,12 @@ public:
     // the user once, marked in the status bar, and begun again at each later command until it
     // is written.
     void BeginJournal();
-    // After a command: its block, of the given kind.
+    // After a command: its block, of the given kind. The journal's file is made once the
+    // document has something to lose.
     void JournalCommand(TJournalBlock::TKind Kind);
+    // Lets the journal go without removing its file when the document has work to lose: the
+    // program ends without asking, and the next start offers the work back.
+    void LeaveJournal() noexcept;
 
     // --- Model, lifecycle and options (UEditForm.cpp) ---
     void FormCreate();
@@ -388,6 +397,19 @@ public:
     void YToTrack(int32_t Y, int32_t& Track, int32_t& Row) const;
     Extended SnapToGrid(Extended Time) const;
     void SetSelectionMode(uint8_t Mode);
+    // The selection as plain values, and the one way to take them back: a track the document
+    // no longer has is left out, and a drag's range comes back as a range on its track.
+    TSelectionRecord SelectionRecord() const;
+    void TakeSelection(const TSelectionRecord& Selection);
+    // TakeSelection, then the selection shown and the cursor at its start.
+    void ShowSelection(const TSelectionRecord& Selection);
+    // The cursor one grid step left (Steps -1) or right (1); with Extend, the selection's
+    // moving end instead, the other staying where the selection began.
+    void MoveCursor(int Steps, bool Extend);
+    void CursorLeft() { MoveCursor(-1, false); }
+    void CursorRight() { MoveCursor(1, false); }
+    void ExtendLeft() { MoveCursor(-1, true); }
+    void ExtendRight() { MoveCursor(1, true); }
 
     // --- Moving around (EditFormZoom.cpp) ---
     // Every track, the whole document, as the corner above the headers selects.
@@ -401,6 +423,8 @@ public:
     void ZoomToSelection();
     // Steps presets in (above 0) or out, keeping Time at view x ViewX.
     void ZoomBy(int Steps, Extended Time, int32_t ViewX);
+    // Peaks over whole columns on or off, kept in the settings file for new documents too.
+    void TogglePeaks();
     // The wheel over the view: time, with Shift the tracks, with Ctrl the scale around the
     // pointer at view x X. Pixel deltas (a touchpad's) scroll by their pixels.
     void ViewWheel(Qt::KeyboardModifiers Modifiers, QPoint AngleDelta, QPoint PixelDelta,
@@ -475,6 +499,8 @@ private:
     QLabel* JournalPanel = nullptr;
     bool JournalFailureTold = false; // the box was shown once for this document
     void TellJournalState(bool WasHealthy);
+    // The journal's file made once the document has something to lose, then its state told.
+    void WriteJournalWhenModified(bool WasHealthy);
     int32_t WheelZoomAngle = 0; // the Ctrl+wheel's eighths of a degree not yet a step
     bool Destroyed = false;
     // The options as last taken; those with fields of their own are read from the fields. An

@@ -1,11 +1,15 @@
 #include "document/UOption.h"
 #include "document/DialogParts.h"
 #include "document/DocumentTexts.h"
+#include "document/ErrorBarrier.h"
 #include "document/MessageBoxes.h"
+#include "document/OutputTest.h"
 #include "document/WindowPlacement.h"
+#include "output/AlsaDevices.h"
 #include "settings/SettingsFile.h"
 #include "view/NumberFormat.h"
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,7 +26,8 @@ namespace {
 // Wider than the three groups need by a column of the format group, for the rates and widths
 // beyond 44,100 Hz and 16 bits.
 constexpr int FormatColumn = 96;
-constexpr QSize ClientSize(406 + FormatColumn, 277);
+// Taller than the spec's 257 by the display group's two new rows and the output group.
+constexpr QSize ClientSize(406 + FormatColumn, 349);
 constexpr int ShownDigits = 15;
 // Grid intervals and scales below this would draw a line or a pixel per sample and less.
 constexpr Extended LeastStep = 0.001L;
@@ -157,17 +162,62 @@ TForm3::TForm3(QWidget* Parent) : QDialog(Parent) {
     SpinEdit4 =
         MakeSpinEdit(GroupBox5, MinOutBufferCount, MaxOutBufferCount, {8, 116, 80, 22}, BufferHint);
 
-    GroupBox3 = MakeGroupBox(this, ViewGroupCaption, {8, 190, 249, 81});
+    GroupBox3 = MakeGroupBox(this, ViewGroupCaption, {8, 190, 249, 125});
     Label5 = MakeLabel(GroupBox3, ScaleCaption, {8, 21});
     Edit3 = MakeEdit(GroupBox3, {60, 17, 70, 21}, ScaleHint);
     Label6 = MakeLabel(GroupBox3, ScaleUnitCaption, {136, 21});
     CheckBox1 = MakeCheckBox(GroupBox3, ScrollCaption, {8, 40, 200, 17}, ScrollHint);
     CheckBox3 = MakeCheckBox(GroupBox3, PeaksCaption, {8, 59, 235, 17}, PeaksHint);
+    CheckBox4 = MakeCheckBox(GroupBox3, FitOnOpenCaption, {8, 78, 235, 17}, FitOnOpenHint);
+    MakeLabel(GroupBox3, TimeFormatCaption, {8, 101});
+    ComboBox1 = new QComboBox(GroupBox3);
+    ComboBox1->setGeometry(80, 97, 160, 22);
+    ComboBox1->setToolTip(TimeFormatHint);
+    for (const QString& name : TimeFormatNames)
+        ComboBox1->addItem(name);
 
-    BitBtn1 = MakeOkButton(*this, {264 + FormatColumn, 244, 64, 25});
-    BitBtn2 = MakeCancelButton(*this, {334 + FormatColumn, 244, 64, 25});
+    GroupBox6 = MakeGroupBox(this, OutputGroupCaption, {264, 190, 230, 81});
+    ComboBox2 = new QComboBox(GroupBox6);
+    ComboBox2->setGeometry(8, 20, 214, 22);
+    ComboBox2->setEditable(true);
+    ComboBox2->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox2->setToolTip(OutputDeviceHint);
+    for (const TOutputDevice& device : ListOutputDevices()) {
+        const QString name = QString::fromStdString(device.Name);
+        ComboBox2->addItem(
+            device.Description.empty()
+                ? name
+                : OutputDeviceItem.arg(name, QString::fromStdString(device.Description)),
+            name);
+    }
+    // A device chosen from the list stands in the box by its name.
+    connect(ComboBox2, &QComboBox::activated, this,
+            [this](int Index) { ComboBox2->setEditText(ComboBox2->itemData(Index).toString()); });
+    Button1 = new QPushButton(OutputTestCaption, GroupBox6);
+    Button1->setGeometry(8, 48, 75, 25);
+    Button1->setToolTip(OutputTestHint);
+    connect(Button1, &QPushButton::clicked, this, SlotShowingErrors([this] { Button1Click(); }));
+
+    BitBtn1 = MakeOkButton(*this, {264 + FormatColumn, 316, 64, 25});
+    BitBtn2 = MakeCancelButton(*this, {334 + FormatColumn, 316, 64, 25});
 
     CentreOnScreen(*this);
+}
+
+TForm3::~TForm3() = default;
+
+std::string TForm3::DeviceName() const {
+    const QString text = ComboBox2->currentText().trimmed();
+    // A listed device's whole line names it too.
+    const int listed = ComboBox2->findText(text);
+    const QString name = listed >= 0 ? ComboBox2->itemData(listed).toString() : text;
+    return name.isEmpty() ? DocumentSettings{}.OutputDevice : name.toStdString();
+}
+
+void TForm3::Button1Click() {
+    if (!ToneTest)
+        ToneTest = std::make_unique<TOutputTest>(MakeTestDevice ? MakeTestDevice() : nullptr);
+    ToneTest->Play(DeviceName());
 }
 
 bool TForm3::EditSettings(const DocumentSettings& Given) {
@@ -211,6 +261,10 @@ void TForm3::ShowSettings() {
     CheckBox1->setChecked(Settings.ScrollWhilePlaying);
     CheckBox2->setChecked(Settings.ShowGrid);
     CheckBox3->setChecked(Settings.WholeColumnPeaks);
+    CheckBox4->setChecked(Settings.FitOnOpen);
+    ComboBox1->setCurrentIndex(
+        std::clamp(static_cast<int>(Settings.TimeFormat), 0, TimeFormatCount - 1));
+    ComboBox2->setEditText(QString::fromStdString(Settings.OutputDevice));
     SpinEdit3->setValue(Settings.OutBufferSize);
     SpinEdit4->setValue(Settings.OutBufferCount);
 }
@@ -248,6 +302,9 @@ void TForm3::TakeSettings() {
     Settings.IntroLength = SpinEdit2->Value();
     Settings.ShowGrid = CheckBox2->isChecked();
     Settings.WholeColumnPeaks = CheckBox3->isChecked();
+    Settings.FitOnOpen = CheckBox4->isChecked();
+    Settings.TimeFormat = static_cast<TTimeFormat>(std::max(ComboBox1->currentIndex(), 0));
+    Settings.OutputDevice = DeviceName();
     Settings.OutBufferSize = SpinEdit3->Value();
     Settings.OutBufferCount = static_cast<uint16_t>(SpinEdit4->Value());
 }

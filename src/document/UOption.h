@@ -4,8 +4,13 @@
 #include <QDialog>
 #include <QSpinBox>
 #include <QString>
+#include <functional>
+#include <memory>
 
 class QCheckBox;
+class QComboBox;
+class TOutputTest;
+class TWaveOutDevice;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -30,6 +35,7 @@ class TForm3 : public QDialog {
     Q_OBJECT
 public:
     explicit TForm3(QWidget* Parent = nullptr);
+    ~TForm3() override;
 
     // The dialog's copy of a document's settings, with its own format.
     DocumentSettings Settings;
@@ -84,10 +90,27 @@ public:
     QLabel* Label6 = nullptr;
     QCheckBox* CheckBox1 = nullptr;
     QCheckBox* CheckBox3 = nullptr; // peaks over whole columns
+    QCheckBox* CheckBox4 = nullptr; // the whole document when a file opens
+    QComboBox* ComboBox1 = nullptr; // the time format, in TTimeFormat's order
+    // The sound device: ALSA's outputs to choose from, or a name typed, and a short tone to
+    // try it with.
+    QGroupBox* GroupBox6 = nullptr;
+    QComboBox* ComboBox2 = nullptr;
+    QPushButton* Button1 = nullptr;
     QPushButton* BitBtn1 = nullptr; // OK
     QPushButton* BitBtn2 = nullptr; // Cancel
+
+    // The device name as the box holds it: a listed device's name, or the text typed.
+    std::string DeviceName() const;
+    // The test button's work: the tone on the device the box names.
+    void Button1Click();
+    // The test tone's device; empty: the sound card, by the name chosen. For tests.
+    std::function<std::unique_ptr<TWaveOutDevice>()> MakeTestDevice;
+    // The tone of the last test, still playing or done; null before the first.
+    TOutputTest* Tone() const { return ToneTest.get(); }
 
 private:
     void ShowSettings();
     void TakeSettings();
+    std::unique_ptr<TOutputTest> ToneTest;
 };

@@ -4,11 +4,13 @@
 #include "document/ErrorBarrier.h"
 #include "document/WindowPlacement.h"
 #include "view/NumberFormat.h"
+#include "view/TimeText.h"
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -27,11 +29,12 @@ TForm5::TForm5(QWidget* Parent) : QDialog(Parent) {
     Button1->setGeometry(10, 174, 133, 25);
 
     GroupBox2 = MakeGroupBox(this, SelectRangeCaption, {168, 8, 169, 137});
-    Edit1 = MakeEdit(GroupBox2, {12, 22, 112, 21});
-    MakeLabel(GroupBox2, SecondsUnit, {130, 25});
+    // Room beside the boxes for the longest unit ("サンプル").
+    Edit1 = MakeEdit(GroupBox2, {12, 22, 100, 21});
+    StartUnit = MakeLabel(GroupBox2, SecondsUnit, {116, 25});
     Label4 = MakeLabel(GroupBox2, RangeFromCaption, {12, 50});
-    Edit2 = MakeEdit(GroupBox2, {12, 70, 112, 21});
-    MakeLabel(GroupBox2, SecondsUnit, {130, 73});
+    Edit2 = MakeEdit(GroupBox2, {12, 70, 100, 21});
+    EndUnit = MakeLabel(GroupBox2, SecondsUnit, {116, 73});
     Button2 = new QPushButton(WholeRangeCaption, GroupBox2);
     Button2->setGeometry(12, 101, 75, 25);
 
@@ -46,14 +49,46 @@ TForm5::TForm5(QWidget* Parent) : QDialog(Parent) {
     CentreOnScreen(*this);
 }
 
+void TForm5::SetTimeFormat(TTimeFormat NewFormat, uint32_t NewRate) {
+    Format = NewFormat;
+    Rate = NewRate;
+    const QString unit = Format == TTimeFormat::Seconds   ? SecondsUnit
+                         : Format == TTimeFormat::Samples ? SamplesUnit
+                                                          : QString();
+    const QString hint =
+        TimeFormatNames[std::clamp(static_cast<int>(Format), 0, TimeFormatCount - 1)];
+    for (QLabel* label : {StartUnit, EndUnit}) {
+        label->setText(unit);
+        label->adjustSize();
+    }
+    for (QLineEdit* box : {Edit1, Edit2})
+        box->setToolTip(hint);
+    SetRangeStart(Start);
+    SetRangeEnd(End);
+}
+
+QString TForm5::Shown(Extended Seconds) const {
+    return Format == TTimeFormat::Seconds ? FormatGeneral(Seconds, ShownDigits)
+                                          : FormatTime(Seconds, Format, Rate);
+}
+
+bool TForm5::Read(const QLineEdit& Edit, const QString& AsShown, Extended& Value) const {
+    // Seconds are read back as they always were; the other formats round what they show, so
+    // a box the user left alone keeps its exact value.
+    if (Format != TTimeFormat::Seconds && Edit.text() == AsShown) return false;
+    return ParseTime(Edit.text(), Format, Rate, Value);
+}
+
 void TForm5::SetRangeStart(Extended Seconds) {
     Start = Seconds;
-    Edit1->setText(FormatGeneral(Seconds, ShownDigits));
+    StartShown = Shown(Seconds);
+    Edit1->setText(StartShown);
 }
 
 void TForm5::SetRangeEnd(Extended Seconds) {
     End = Seconds;
-    Edit2->setText(FormatGeneral(Seconds, ShownDigits));
+    EndShown = Shown(Seconds);
+    Edit2->setText(EndShown);
 }
 
 void TForm5::SetTrackSelected(uint8_t Index, bool Selected) {
@@ -79,10 +114,10 @@ bool TForm5::EditSelection() {
     if (exec() != QDialog::Accepted) return false;
     // The comparisons are written so that they also catch what is not ordered at all.
     Extended value = 0;
-    if (ParseNumber(Edit1->text(), value)) SetRangeStart(value);
+    if (Read(*Edit1, StartShown, value)) SetRangeStart(value);
     if (!(Start >= 0)) SetRangeStart(0);
     if (!(Start <= RangeLimit)) SetRangeStart(RangeLimit);
-    if (ParseNumber(Edit2->text(), value)) SetRangeEnd(value);
+    if (Read(*Edit2, EndShown, value)) SetRangeEnd(value);
     if (!(End >= 0)) SetRangeEnd(0);
     if (!(End <= RangeLimit)) SetRangeEnd(RangeLimit);
     if (!(Start <= End)) {

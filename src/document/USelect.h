@@ -1,9 +1,11 @@
 #pragma once
-// The selection dialog: a time range typed in seconds and the tracks that take part in it.
-// It does not touch the document; the select command fills it and reads it back. GUI thread
-// only.
+// The selection dialog: a time range typed in seconds (or in the document's time format) and
+// the tracks that take part in it. It does not touch the document; the select command fills
+// it and reads it back. GUI thread only.
 #include "audio/Extended.h"
+#include "audio/TimeFormat.h"
 #include <QDialog>
+#include <QString>
 #include <cstdint>
 
 class QGroupBox;
@@ -21,7 +23,11 @@ public:
     Extended RangeLimit = 0;
     Extended RangeStart() const { return Start; }
     Extended RangeEnd() const { return End; }
-    // Store that end of the range and show it in its box with up to 15 significant digits.
+    // The format the boxes show and read times in, and the rate samples count at; before the
+    // range is set. Seconds unless given.
+    void SetTimeFormat(TTimeFormat Format, uint32_t Rate);
+    // Store that end of the range and show it in its box: seconds with up to 15 significant
+    // digits, or in the time format.
     void SetRangeStart(Extended Seconds);
     void SetRangeEnd(Extended Seconds);
     // Adds items up to Index first (the n-th item reads "トラックn").
@@ -29,7 +35,8 @@ public:
     // False for an index the list has no item for.
     bool IsTrackSelected(uint8_t Index) const;
     // Shows the dialog modally; true when confirmed, the range then read from the boxes, held
-    // within 0..RangeLimit and in order. Text that is not a number keeps that end's value.
+    // within 0..RangeLimit and in order. Text that is not a number keeps that end's value, and
+    // so does a box left as it was shown in another format than seconds (which rounds).
     bool EditSelection();
 
     // "全トラック": selects every item.
@@ -44,11 +51,22 @@ public:
     QLineEdit* Edit1 = nullptr;
     QLabel* Label4 = nullptr; // between the two boxes
     QLineEdit* Edit2 = nullptr;
+    QLabel* StartUnit = nullptr; // the unit beside each box
+    QLabel* EndUnit = nullptr;
     QPushButton* Button2 = nullptr;
     QPushButton* BitBtn1 = nullptr; // OK
     QPushButton* BitBtn2 = nullptr; // Cancel
 
 private:
+    // A time as the boxes show it; the box's number read back, or false.
+    QString Shown(Extended Seconds) const;
+    bool Read(const QLineEdit& Edit, const QString& AsShown, Extended& Value) const;
+
     Extended Start = 0;
     Extended End = 0;
+    TTimeFormat Format = TTimeFormat::Seconds;
+    uint32_t Rate = 0;
+    // The texts the boxes were last given.
+    QString StartShown;
+    QString EndShown;
 };

@@ -9,8 +9,21 @@ void TEditHistory::TruncateHistory() {
     const auto from = static_cast<size_t>(std::clamp<int64_t>(Cursor, 0, Count()));
     // The state last saved lay in the undone lines: no walk leads back to it any more.
     if (SavedCursor > static_cast<int64_t>(from)) SavedCursor = -1;
-    if (Lines.size() > from) Lines.resize(from);
+    CutTo(from);
     SetHistoryCursor(Count());
+}
+
+void TEditHistory::CutTo(size_t Count) {
+    if (Lines.size() > Count) Lines.resize(Count);
+    Selections.erase(Selections.lower_bound(static_cast<int32_t>(
+                         std::min<size_t>(Count, std::numeric_limits<int32_t>::max()))),
+                     Selections.end());
+    SetHistoryCursor(Cursor);
+}
+
+const TGroupSelections* TEditHistory::SelectionsAt(int32_t Mark) const {
+    const auto found = Selections.find(Mark);
+    return found == Selections.end() ? nullptr : &found->second;
 }
 
 void TEditHistory::SetHistoryCursor(int64_t Position) {
@@ -81,9 +94,13 @@ std::map<int64_t, std::vector<int32_t>> TEditHistory::InsertedSince(size_t From)
 void TEditHistory::BeginGroup(std::string_view Mark) {
     TruncateHistory();
     Lines.emplace_back(Mark);
+    LastGroup = Count() - 1;
 }
 
 void TEditHistory::EndGroup(std::string_view Mark) {
-    if (!Lines.empty() && Lines.back() == Mark) Lines.pop_back();
+    if (!Lines.empty() && Lines.back() == Mark) {
+        Lines.pop_back();
+        LastGroup = -1;
+    }
     SetHistoryCursor(Count());
 }

@@ -2,6 +2,7 @@
 // A document's linear edit history: the INS and DEL lines its tracks write, the group marks
 // of its commands, and the cursor that separates what is in effect from what was undone.
 #include "edit/EditTexts.h"
+#include "edit/SelectionRecord.h"
 #include "edit/UPart.h"
 #include <cstdint>
 #include <map>
@@ -20,11 +21,21 @@ public:
     THistoryList Lines;
     // Lines before it are in effect; 0 to Lines.size().
     int32_t Cursor = 0;
+    // The selections of the groups, by the index of each group's mark. Lines are never
+    // changed, only added and dropped: a group's selections go with its mark.
+    std::map<int32_t, TGroupSelections> Selections;
+    // The mark of the group the last RecordGroup kept; -1 when it recorded nothing.
+    int32_t LastGroup = -1;
 
     int32_t Count() const { return static_cast<int32_t>(Lines.size()); }
 
     // Drops the undone lines, last first, and puts the cursor at the end.
     void TruncateHistory();
+    // Drops the lines from Count on and the selections of their groups; the cursor stays
+    // within the lines.
+    void CutTo(size_t Count);
+    // The selections of the group whose mark is line Mark; null when none are kept.
+    const TGroupSelections* SelectionsAt(int32_t Mark) const;
     void SetHistoryCursor(int64_t Position);
 
     // Walk back to the previous mark / forward to the next one, replaying on Tracks; lines

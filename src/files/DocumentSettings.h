@@ -4,8 +4,10 @@
 // file keeps those its rows name (settings/SettingsRows.cpp); a project and the recovery
 // journal keep the format, the track count and the view (WriteOptionLines in ProjectFile.h).
 #include "audio/Extended.h"
+#include "audio/TimeFormat.h"
 #include "audio/UWavFmt.h"
 #include <cstdint>
+#include <string>
 
 struct DocumentSettings {
     TWavFmt OutputFormat;           // of mixing, playback and saving
@@ -21,6 +23,15 @@ struct DocumentSettings {
     bool WholeColumnPeaks = false;
     int32_t OutBufferSize = 2048; // bytes per output buffer; in the settings file
     uint16_t OutBufferCount = 16; // in the settings file
+    // How times are shown: the status bar, the ruler, the selection dialog. In the settings
+    // file.
+    TTimeFormat TimeFormat = TTimeFormat::Seconds;
+    // A document fits its whole length into the view when it opens a file. In the settings
+    // file.
+    bool FitOnOpen = false;
+    // The ALSA PCM played on ("default" reaches PipeWire or PulseAudio where they run). In the
+    // settings file.
+    std::string OutputDevice = "default";
 };
 
 // The ranges the options dialog offers; what the settings file holds is brought into them too.

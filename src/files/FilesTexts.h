@@ -22,6 +22,9 @@ inline const std::string SourcesOutOfOrder = "音源の番号が順に並んで�
 inline const std::string BadFingerprint = "指紋が正しくありません";
 inline const std::string NotAbsolute = "絶対パスではありません";
 inline const std::string LinesAfterEnd = "end の後に行があります";
+// The selections of the history's groups, which belong to their marks.
+inline const std::string NotAMark = "履歴のグループの先頭の行ではありません";
+inline const std::string MarksOutOfOrder = "履歴のグループが順に並んでいません";
 
 // The recovery journal's own.
 inline const std::string JournalNotOurs = "Sorvane の復元用ファイルではありません";

@@ -14,6 +14,7 @@ constexpr std::string_view Magic = "sorvane-project";
 // Times beyond this (about 30 years) come from no document: refused as out of range.
 constexpr Extended MaxProjectSeconds = 1e9L;
 constexpr int32_t MaxProjectTracks = 255;
+constexpr size_t SelectionFieldCount = 4; // before the selected tracks
 
 // Reals kept exactly: the shortest text that reads back to the same extended value.
 std::string Hex64(uint64_t Value) {
@@ -181,7 +182,56 @@ TProjectLine ReadHistoryLine(const TLineReader& Reader, std::string_view Text, s
     return line;
 }
 
+// A selection's fields from Fields[First...]. Its tracks may be ones the document no longer
+// has: the group ran while it had them.
+TSelectionRecord ReadSelectionFields(const TLineReader& Reader,
+                                     const std::vector<std::string_view>& Fields, size_t First) {
+    TSelectionRecord selection;
+    selection.Mode = static_cast<uint8_t>(Reader.Int(Fields[First], 0, 5));
+    selection.CurrentTrack =
+        static_cast<int32_t>(Reader.Int(Fields[First + 1], -1, MaxProjectTracks - 1));
+    selection.Start = Reader.Real(Fields[First + 2], -MaxProjectSeconds, MaxProjectSeconds);
+    selection.End = Reader.Real(Fields[First + 3], -MaxProjectSeconds, MaxProjectSeconds);
+    for (size_t i = First + SelectionFieldCount; i < Fields.size(); ++i) {
+        const auto track = static_cast<int32_t>(Reader.Int(Fields[i], 0, MaxProjectTracks - 1));
+        if (!selection.SelectedTracks.empty() && track <= selection.SelectedTracks.back())
+            Reader.Fail(TracksOutOfOrder);
+        selection.SelectedTracks.push_back(track);
+    }
+    return selection;
+}
+
+// The selections of the history's groups: an "undoselection" and a "redoselection" line for
+// each group that has them, by its mark's index, in increasing order.
+void ReadGroupSelections(TLineReader& In, TProjectData& Data) {
+    int32_t last = -1;
+    while (In.PeekKeyword() == "undoselection") {
+        const auto before = In.Expect("undoselection", 1 + SelectionFieldCount,
+                                      1 + SelectionFieldCount + MaxProjectTracks);
+        const auto mark = static_cast<int32_t>(
+            In.Int(before[1], 0, static_cast<int64_t>(Data.History.size()) - 1));
+        if (mark <= last) In.Fail(MarksOutOfOrder);
+        if (!Data.History[static_cast<size_t>(mark)].IsMark) In.Fail(NotAMark);
+        TGroupSelections& selections = Data.GroupSelections[mark];
+        selections.Before = ReadSelectionFields(In, before, 2);
+        const auto after = In.Expect("redoselection", 1 + SelectionFieldCount,
+                                     1 + SelectionFieldCount + MaxProjectTracks);
+        if (In.Int(after[1], 0, std::numeric_limits<int32_t>::max()) != mark) In.Fail(NotAMark);
+        selections.After = ReadSelectionFields(In, after, 2);
+        last = mark;
+    }
+}
+
 } // namespace
+
+std::string SelectionFields(const TSelectionRecord& Selection) {
+    std::string s = " " + std::to_string(Selection.Mode) + " " +
+                    std::to_string(Selection.CurrentTrack) + " " +
+                    FormatExactReal(Selection.Start) + " " + FormatExactReal(Selection.End);
+    for (const int32_t track : Selection.SelectedTracks)
+        s += " " + std::to_string(track);
+    return s;
+}
 
 std::string EncodePath(const std::string& Path) {
     static constexpr char Digits[] = "0123456789ABCDEF";
@@ -418,6 +468,10 @@ std::string WriteProjectText(const TProjectData& Data) {
         }
         out += '\n';
     }
+    for (const auto& [mark, selections] : Data.GroupSelections) {
+        out += "undoselection " + std::to_string(mark) + SelectionFields(selections.Before) + "\n";
+        out += "redoselection " + std::to_string(mark) + SelectionFields(selections.After) + "\n";
+    }
     out += "end\n";
     return out;
 }
@@ -505,6 +559,7 @@ TProjectData ReadProjectLines(const std::vector<std::string_view>& Lines, size_t
             data.History.push_back(ReadHistoryLine(lineReader, text, data.Sources.size()));
         }
     }
+    ReadGroupSelections(in, data);
     in.Expect("end", 0, 0);
     Next = in.Position();
     return data;

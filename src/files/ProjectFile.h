@@ -6,16 +6,19 @@
 // the clip records refer to them by number, so that a project whose sources moved reads back
 // with the names found. The reader checks every line before anything is made from it.
 #include "audio/Extended.h"
+#include "edit/SelectionRecord.h"
 #include "files/DocumentSettings.h"
 #include <cstdint>
 #include <optional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Version 2 keeps each source's whole-content hash; version 1 files still read, their sources
-// checked by the quick fingerprint alone.
+// Version 2 keeps each source's whole-content hash and the selections of the history's groups
+// ("undoselection" and "redoselection" lines); version 1 files still read, their sources checked
+// by the quick fingerprint alone.
 constexpr int ProjectFormatVersion = 2;
 // A larger file is refused before it is read: it could not come from a document the program
 // can hold (8 tracks of 10,000 clips and their history take a few megabytes).
@@ -79,7 +82,14 @@ struct TProjectData {
     std::vector<TProjectClip> Clips; // in track order, each track's clips in order
     std::vector<TProjectLine> History;
     int32_t Cursor = 0;
+    // The selections of the history's groups, by the index of each group's mark.
+    std::map<int32_t, TGroupSelections> GroupSelections;
 };
+
+// A selection's fields as the project and the journal write them after their keyword (and
+// the mark's index): mode, current track, start, end and the selected tracks, one space
+// before each.
+std::string SelectionFields(const TSelectionRecord& Selection);
 
 // The options a project keeps (the format, the track count, the scale and the grid) as its
 // "format", "tracks" and "view" lines; the recovery journal keeps them in the same lines.

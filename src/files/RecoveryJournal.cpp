@@ -43,13 +43,12 @@ bool WriteAll(int Fd, const std::string& Text) {
     return true;
 }
 
-std::string SelectionRecord(const TJournalSelection& Selection) {
-    std::string s = "s " + std::to_string(Selection.Mode) + " " +
-                    std::to_string(Selection.CurrentTrack) + " " +
-                    FormatExactReal(Selection.Start) + " " + FormatExactReal(Selection.End);
-    for (const int32_t track : Selection.SelectedTracks)
-        s += " " + std::to_string(track);
-    return s + "\n";
+// The record of a selection: its letter, the mark's index for a group's, then its fields.
+std::string SelectionRecord(char Letter, const TJournalSelection& Selection) {
+    return std::string(1, Letter) + SelectionFields(Selection) + "\n";
+}
+std::string SelectionRecord(char Letter, int32_t Mark, const TJournalSelection& Selection) {
+    return std::string(1, Letter) + " " + std::to_string(Mark) + SelectionFields(Selection) + "\n";
 }
 
 // A block's record that does not read: the line and the reason.
@@ -96,14 +95,15 @@ private:
     int64_t LineNumber;
 };
 
-TJournalSelection ReadSelection(const TRecordReader& In) {
-    In.ExpectCount(5, 5 + MaxTrackCount);
+// A selection's fields from the record's field First on.
+TJournalSelection ReadSelection(const TRecordReader& In, size_t First = 1) {
+    In.ExpectCount(First + 4, First + 4 + MaxTrackCount);
     TJournalSelection selection;
-    selection.Mode = static_cast<uint8_t>(In.Int(1, 0, 5));
-    selection.CurrentTrack = static_cast<int32_t>(In.Int(2, -1, MaxTrackIndex));
-    selection.Start = In.Real(3, -MaxJournalSeconds, MaxJournalSeconds);
-    selection.End = In.Real(4, -MaxJournalSeconds, MaxJournalSeconds);
-    for (size_t i = 5; i < In.Count(); ++i) {
+    selection.Mode = static_cast<uint8_t>(In.Int(First, 0, 5));
+    selection.CurrentTrack = static_cast<int32_t>(In.Int(First + 1, -1, MaxTrackIndex));
+    selection.Start = In.Real(First + 2, -MaxJournalSeconds, MaxJournalSeconds);
+    selection.End = In.Real(First + 3, -MaxJournalSeconds, MaxJournalSeconds);
+    for (size_t i = First + 4; i < In.Count(); ++i) {
         const auto track = static_cast<int32_t>(In.Int(i, 0, MaxTrackIndex));
         if (!selection.SelectedTracks.empty() && track <= selection.SelectedTracks.back())
             In.Fail(TracksOutOfOrder);
@@ -154,6 +154,23 @@ bool ReadBlock(const std::vector<std::string_view>& Lines, size_t& At, TJournalB
         Block.Kind = Kind;
     };
     bool selectionSeen = false;
+    // A group's selections come in pairs, "b" then "a", after the lines they belong to.
+    int64_t openGroup = -1;
+    const auto groupSelection = [&](const TRecordReader& In) {
+        if (!kindSeen || Block.Kind != TJournalBlock::TKind::Recorded || selectionSeen)
+            In.Fail(JournalRecordOutOfPlace);
+        const auto mark = static_cast<int32_t>(
+            In.Int(1, Block.From, int64_t{Block.From} + std::ssize(Block.Lines) - 1));
+        if (SplitHistoryLine(Block.Lines[static_cast<size_t>(mark - Block.From)]).Kind !=
+            THistoryKind::Mark)
+            In.Fail(NotAMark);
+        const bool before = In[0] == "b";
+        if (before ? openGroup >= 0 || Block.GroupSelections.contains(mark) : openGroup != mark)
+            In.Fail(JournalRecordOutOfPlace);
+        openGroup = before ? mark : -1;
+        TGroupSelections& selections = Block.GroupSelections[mark];
+        (before ? selections.Before : selections.After) = ReadSelection(In, 2);
+    };
     while (At < Lines.size()) {
         const std::string_view line = Lines[At];
         const auto number = static_cast<int64_t>(At) + 1;
@@ -171,7 +188,7 @@ bool ReadBlock(const std::vector<std::string_view>& Lines, size_t& At, TJournalB
             break;
         case 'l': {
             if (!kindSeen || Block.Kind != TJournalBlock::TKind::Recorded || selectionSeen ||
-                !Block.Times.empty())
+                !Block.Times.empty() || !Block.GroupSelections.empty())
                 in.Fail(JournalRecordOutOfPlace);
             in.ExpectCount(2, 2);
             std::string decoded;
@@ -181,7 +198,8 @@ bool ReadBlock(const std::vector<std::string_view>& Lines, size_t& At, TJournalB
             break;
         }
         case 'x':
-            if (!kindSeen || Block.Kind != TJournalBlock::TKind::Recorded || selectionSeen)
+            if (!kindSeen || Block.Kind != TJournalBlock::TKind::Recorded || selectionSeen ||
+                !Block.GroupSelections.empty())
                 in.Fail(JournalRecordOutOfPlace);
             in.ExpectCount(5, 5);
             Block.Times.push_back(
@@ -216,8 +234,12 @@ bool ReadBlock(const std::vector<std::string_view>& Lines, size_t& At, TJournalB
             in.ExpectCount(2, 2);
             Block.ProjectFileName = in.Path(1);
             break;
+        case 'b':
+        case 'a':
+            groupSelection(in);
+            break;
         case 's':
-            if (!kindSeen || selectionSeen) in.Fail(JournalRecordOutOfPlace);
+            if (!kindSeen || selectionSeen || openGroup >= 0) in.Fail(JournalRecordOutOfPlace);
             selectionSeen = true;
             Block.Selection = ReadSelection(in);
             break;
@@ -254,6 +276,9 @@ std::string WriteJournalBlock(const TJournalBlock& Block) {
         for (const TJournalClipTimes& clip : Block.Times)
             text += "x " + std::to_string(clip.Track) + " " + std::to_string(clip.Index) + " " +
                     FormatExactReal(clip.Start) + " " + FormatExactReal(clip.Length) + "\n";
+        for (const auto& [mark, selections] : Block.GroupSelections)
+            text += SelectionRecord('b', mark, selections.Before) +
+                    SelectionRecord('a', mark, selections.After);
         break;
     case TJournalBlock::TKind::Undone:
         text = "u\n";
@@ -268,7 +293,7 @@ std::string WriteJournalBlock(const TJournalBlock& Block) {
         text = "p " + EncodePath(Block.ProjectFileName) + "\n";
         break;
     }
-    text += SelectionRecord(Block.Selection);
+    text += SelectionRecord('s', Block.Selection);
     text += ". " + std::to_string(Block.Count) + " " + std::to_string(Block.Cursor) + "\n";
     return text;
 }
@@ -317,8 +342,19 @@ bool TRecoveryJournal::Fail(const std::string& Step, int Error) {
     return false;
 }
 
-bool TRecoveryJournal::Begin(const std::string& ProjectFileName, const std::string& Snapshot,
-                             int32_t KnownCursor) {
+namespace {
+
+std::string JournalHead(const std::string& ProjectFileName, const std::string& Snapshot) {
+    std::string head(JournalMagic);
+    head += "\n";
+    if (!ProjectFileName.empty()) head += "project " + EncodePath(ProjectFileName) + "\n";
+    head += Snapshot;
+    return head;
+}
+
+} // namespace
+
+bool TRecoveryJournal::MakeFile(const std::string& Text) {
     const std::string& folder = JournalFolder();
     if (folder.empty()) return false;
     // Made with its parents, as the user's data folder may not exist yet.
@@ -333,11 +369,7 @@ bool TRecoveryJournal::Begin(const std::string& ProjectFileName, const std::stri
                              std::string(JournalSuffix);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_APPEND, 0600);
     if (fd < 0) return Fail(folder, errno);
-    std::string head(JournalMagic);
-    head += "\n";
-    if (!ProjectFileName.empty()) head += "project " + EncodePath(ProjectFileName) + "\n";
-    head += Snapshot;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !WriteAll(fd, head) || ::fdatasync(fd) != 0) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !WriteAll(fd, Text) || ::fdatasync(fd) != 0) {
         const int error = errno;
         ::close(fd);
         ::unlink(path.c_str());
@@ -349,13 +381,51 @@ bool TRecoveryJournal::Begin(const std::string& ProjectFileName, const std::stri
     Fd = fd;
     Broken = false;
     FailureReason.clear();
+    HeldText.clear();
+    return true;
+}
+
+bool TRecoveryJournal::Begin(const std::string& ProjectFileName, const std::string& Snapshot,
+                             int32_t KnownCursor) {
+    if (!MakeFile(JournalHead(ProjectFileName, Snapshot))) return false;
     Cursor = KnownCursor;
     BlockCount = 0;
     return true;
 }
 
+void TRecoveryJournal::Hold(const std::string& ProjectFileName, const std::string& Snapshot,
+                            int32_t KnownCursor) {
+    Close();
+    FilePath.clear();
+    Broken = false;
+    FailureReason.clear();
+    HeldText = JournalHead(ProjectFileName, Snapshot);
+    Cursor = KnownCursor;
+    BlockCount = 0;
+}
+
+bool TRecoveryJournal::WriteHeld() {
+    if (!Held()) return Fd >= 0;
+    const std::string text = std::move(HeldText);
+    if (MakeFile(text)) return true;
+    HeldText.clear();
+    return false;
+}
+
+void TRecoveryJournal::Leave() noexcept {
+    if (Fd < 0) return;
+    ::close(Fd);
+    Fd = -1;
+}
+
 bool TRecoveryJournal::Append(const TJournalBlock& Block) {
     if (!Healthy()) return false;
+    if (Held()) {
+        HeldText += WriteJournalBlock(Block);
+        Cursor = Block.Cursor;
+        ++BlockCount;
+        return true;
+    }
     // One write, then to the disk: a block is there whole or not at all.
     if (!WriteAll(Fd, WriteJournalBlock(Block)) || ::fdatasync(Fd) != 0)
         return Fail(FilePath, errno);

@@ -12,10 +12,12 @@
 // work. Plain records in, plain records out: the document gathers and applies them. GUI
 // thread only.
 #include "audio/Extended.h"
+#include "edit/SelectionRecord.h"
 #include "files/DocumentSettings.h"
 #include "files/ProjectFile.h"
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,13 +29,7 @@ void SetJournalFolder(const std::string& Folder);
 const std::string& JournalFolder();
 
 // The selection as a block leaves it.
-struct TJournalSelection {
-    uint8_t Mode = 0;
-    int32_t CurrentTrack = 0;
-    Extended Start = 0;
-    Extended End = 0;
-    std::vector<int32_t> SelectedTracks; // increasing
-};
+using TJournalSelection = TSelectionRecord;
 
 // The exact times of a clip a recording command inserted: a history line keeps 15 digits.
 struct TJournalClipTimes {
@@ -50,6 +46,9 @@ struct TJournalBlock {
     int32_t From = 0;               // Recorded: the history cut back to this many lines
     std::vector<std::string> Lines; // Recorded: the lines it added
     std::vector<TJournalClipTimes> Times;
+    // Recorded: the selections of the groups whose marks are among its lines, by the marks'
+    // indices in the history.
+    std::map<int32_t, TGroupSelections> GroupSelections;
     DocumentSettings Options;    // Options: read over the document's own
     bool OptionsGiven = false;   // Options: read back, the lines were there
     std::string ProjectFileName; // ProjectSaved
@@ -95,11 +94,22 @@ public:
     // written. False when the folder is not set or the file cannot be made or written (Reason
     // says why, and the journal stays broken until a Begin succeeds).
     bool Begin(const std::string& ProjectFileName, const std::string& Snapshot, int32_t Cursor);
-    // Appends a block in one write, then to the disk. False when it could not be written: the
-    // journal is broken from then on, and the next Begin starts it afresh.
+    // Starts the journal afresh as Begin does, but in memory: a document with nothing to lose
+    // leaves no file behind. WriteHeld makes the file, with all the journal holds by then.
+    void Hold(const std::string& ProjectFileName, const std::string& Snapshot, int32_t Cursor);
+    // The file of a held journal, as Begin makes it; true when there is one now.
+    bool WriteHeld();
+    bool Held() const { return Fd < 0 && !Broken && !HeldText.empty(); }
+    // Appends a block in one write, then to the disk (to memory while held). False when it
+    // could not be written: the journal is broken from then on, and the next Begin starts it
+    // afresh.
     bool Append(const TJournalBlock& Block);
+    // Closes the file and leaves it where it is, for the next start to offer: the program ends
+    // with the document's work unsaved and nobody to ask.
+    void Leave() noexcept;
 
-    bool Healthy() const { return Fd >= 0 && !Broken; }
+    bool Healthy() const { return (Fd >= 0 || Held()) && !Broken; }
+    // Empty while held.
     const std::string& Path() const { return FilePath; }
     // The history cursor as the last block left it.
     int32_t KnownCursor() const { return Cursor; }
@@ -110,11 +120,14 @@ public:
 
 private:
     bool Fail(const std::string& Step, int Error);
+    // A new file holding Text, in place of the one before; false (broken) when it cannot be.
+    bool MakeFile(const std::string& Text);
     void Close() noexcept;
 
     std::string FilePath;
     int Fd = -1;
     bool Broken = false;
+    std::string HeldText; // the journal's text while it has no file
     int32_t Cursor = 0;
     int64_t BlockCount = 0;
     std::string FailureReason;

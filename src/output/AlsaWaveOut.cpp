@@ -62,7 +62,9 @@ MMRESULT TAlsaWaveOut::Open(uint32_t DeviceID, const WAVEFORMATEX& Format) {
         Format.nBlockAlign != Format.nChannels * Format.wBitsPerSample / 8)
         return WAVERR_BADFORMAT;
 
-    PcmName = FixedName.empty() ? PcmNameFor(DeviceID) : FixedName;
+    PcmName = !FixedName.empty()    ? FixedName
+              : !ChosenName.empty() ? ChosenName
+                                    : PcmNameFor(DeviceID);
     LastOpenFailure.clear();
     snd_pcm_t* pcm = nullptr;
     if (!Check(snd_pcm_open(&pcm, PcmName.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK),

@@ -39,6 +39,7 @@ public:
 
     static std::string PcmNameFor(uint32_t DeviceID);
 
+    void SetDeviceName(const std::string& Name) override { ChosenName = Name; }
     MMRESULT Open(uint32_t DeviceID, const WAVEFORMATEX& Format) override;
     MMRESULT Write(WAVEHDR& Hdr) override;
     MMRESULT Pause() override;
@@ -96,6 +97,7 @@ private:
     void DropAll() noexcept;
 
     std::string FixedName;
+    std::string ChosenName;      // the worker's alone
     std::string LastOpenFailure; // the worker's alone
     // The text of the failure recorded last; empty when none was.
     std::string LastFailureText() const;

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 
 // The wave output component: plays a stream of PCM blocks that it asks its owner for,
 // through OnBufferEmpty, whenever an output buffer has become free.
@@ -43,6 +45,10 @@ public:
     int32_t lhWaveOut() const;
     uint32_t DeviceID() const;
     void SetDeviceID(uint32_t Value);
+    // The device by name (an ALSA PCM such as "default" or "pulse"), taken at the next Play;
+    // empty: the one DeviceID gives.
+    const std::string& DeviceName() const { return Settings.DeviceName; }
+    void SetDeviceName(std::string Name) { Settings.DeviceName = std::move(Name); }
 
     // Handlers, set while Stopped; Play hands copies to the worker. A handler on the worker
     // may call Write only: a command from there would wait for the worker itself.

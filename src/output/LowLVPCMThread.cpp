@@ -302,6 +302,7 @@ bool TLowLVPCMThread::OpenDevice() {
 
     OpenFailureReason.clear();
     MMRESULT opened = MMSYSERR_ERROR;
+    Device->SetDeviceName(Settings.DeviceName);
     for (const WAVEFORMATEX& format : DeviceFormatsFor(Settings)) {
         opened = Device->Open(DeviceNumber.load(std::memory_order_relaxed), format);
         OpenFormat = format;

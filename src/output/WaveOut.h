@@ -68,6 +68,9 @@ class TWaveOutDevice {
 public:
     virtual ~TWaveOutDevice() = default;
 
+    // The device the next Open opens by name, where the device has names; empty: the one
+    // DeviceID gives. Thread: the worker.
+    virtual void SetDeviceName(const std::string& /*Name*/) {}
     // Opens for output; the device is running (not paused) afterwards. 0 = success.
     virtual MMRESULT Open(uint32_t DeviceID, const WAVEFORMATEX& Format) = 0;
     virtual MMRESULT PrepareHeader(WAVEHDR& Hdr);

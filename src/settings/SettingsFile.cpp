@@ -30,7 +30,8 @@ struct TSettingRow {
     const QString& Section;
     QString Key;
     std::variant<int32_t DocumentSettings::*, uint16_t DocumentSettings::*,
-                 bool DocumentSettings::*, Extended DocumentSettings::*>
+                 bool DocumentSettings::*, Extended DocumentSettings::*,
+                 TTimeFormat DocumentSettings::*, std::string DocumentSettings::*>
         Member;
     int32_t Low = 0;
     int32_t High = 0;
@@ -49,6 +50,10 @@ const TSettingRow SettingRows[] = {
      MinOutBufferCount, MaxOutBufferCount},
     {SettingsViewSection, QStringLiteral("スクロール"), &DocumentSettings::ScrollWhilePlaying},
     {SettingsViewSection, QStringLiteral("全区間ピーク"), &DocumentSettings::WholeColumnPeaks},
+    {SettingsViewSection, QStringLiteral("時間表示"), &DocumentSettings::TimeFormat, 0,
+     TimeFormatCount - 1},
+    {SettingsViewSection, QStringLiteral("開いたとき全体表示"), &DocumentSettings::FitOnOpen},
+    {SettingsPlaySection, QStringLiteral("出力デバイス"), &DocumentSettings::OutputDevice},
 };
 
 template <class... F> struct TOverloads : F... { using F::operator()...; };
@@ -67,6 +72,16 @@ void ReadRow(const IniFile& File, const TSettingRow& Row, DocumentSettings& Sett
                     std::clamp(File.ReadFloat(Row.Section, Row.Key, defaults.*Member, Locale),
                                static_cast<Extended>(Row.Low), static_cast<Extended>(Row.High));
             },
+            [&](TTimeFormat DocumentSettings::*Member) {
+                Settings.*Member = static_cast<TTimeFormat>(std::clamp(
+                    File.ReadInteger(Row.Section, Row.Key, static_cast<int32_t>(defaults.*Member)),
+                    Row.Low, Row.High));
+            },
+            [&](std::string DocumentSettings::*Member) {
+                // Empty or missing: the default's.
+                const QString value = File.Value(Row.Section, Row.Key).value_or(QString());
+                Settings.*Member = value.isEmpty() ? defaults.*Member : value.toStdString();
+            },
             [&](auto Member) {
                 using T = std::remove_reference_t<decltype(Settings.*Member)>;
                 Settings.*Member = static_cast<T>(std::clamp(
@@ -78,17 +93,24 @@ void ReadRow(const IniFile& File, const TSettingRow& Row, DocumentSettings& Sett
 
 void WriteRow(IniFile& File, const TSettingRow& Row, const DocumentSettings& Settings,
               const QLocale& Locale) {
-    std::visit(TOverloads{
-                   [&](bool DocumentSettings::*Member) {
-                       File.WriteBool(Row.Section, Row.Key, Settings.*Member);
-                   },
-                   [&](Extended DocumentSettings::*Member) {
-                       File.WriteFloat(Row.Section, Row.Key, static_cast<double>(Settings.*Member),
-                                       Locale);
-                   },
-                   [&](auto Member) { File.WriteInteger(Row.Section, Row.Key, Settings.*Member); },
-               },
-               Row.Member);
+    std::visit(
+        TOverloads{
+            [&](bool DocumentSettings::*Member) {
+                File.WriteBool(Row.Section, Row.Key, Settings.*Member);
+            },
+            [&](Extended DocumentSettings::*Member) {
+                File.WriteFloat(Row.Section, Row.Key, static_cast<double>(Settings.*Member),
+                                Locale);
+            },
+            [&](TTimeFormat DocumentSettings::*Member) {
+                File.WriteInteger(Row.Section, Row.Key, static_cast<int32_t>(Settings.*Member));
+            },
+            [&](std::string DocumentSettings::*Member) {
+                File.SetValue(Row.Section, Row.Key, QString::fromStdString(Settings.*Member));
+            },
+            [&](auto Member) { File.WriteInteger(Row.Section, Row.Key, Settings.*Member); },
+        },
+        Row.Member);
 }
 
 } // namespace

@@ -6,9 +6,9 @@
 #include "audio/ViewGeometry.h"
 #include "edit/MixDown.h"
 #include "view/ImageView.h"
-#include "view/NumberFormat.h"
 #include "view/QImageCanvas.h"
 #include "view/ScrolledPicture.h"
+#include "view/TimeText.h"
 #include "view/UiFont.h"
 #include "view/ViewWorker.h"
 #include <QFontMetrics>
@@ -151,26 +151,27 @@ void TOverviewPicture::DrawRuler(TQImageCanvas& Canvas, const TOverviewInput& In
     const int32_t p = Drawn.Left;
     const Extended scale = Input.Scale;
     DrawGrid(Canvas, Band, p, Input.Grid);
-    const Extended tick = RulerTick(scale);
+    QFont font = UiFont();
+    font.setPixelSize(RulerFontPixels);
+    const QFontMetrics metrics(font);
+    const TRulerTicks ticks = RulerTicks(Input.TimeFormat, scale, Input.Rate, metrics);
+    const Extended tick = ticks.Step;
     const int64_t k0 = RulerFirstTick(p + Band.Left, scale, tick);
     const int64_t k1 = RulerLastTick(p + Band.Right, scale, tick);
     const QColor face = QColor::fromRgb(Canvas.Resolve(clBtnFace));
     const QColor green = QColor::fromRgb(Canvas.Resolve(ColorGreen));
     QPainter painter(&image);
-    QFont font = UiFont();
-    font.setPixelSize(RulerFontPixels);
     painter.setFont(font);
     painter.setPen(Qt::black);
     painter.setBackground(face);
     painter.setBackgroundMode(Qt::OpaqueMode);
     painter.fillRect(Band.Left, OverviewRows, Band.Right - Band.Left,
                      OverviewImageHeight - OverviewRows, face);
-    const QFontMetrics metrics(painter.font());
     for (int64_t k = k0; k <= k1; ++k) {
         const Extended u = static_cast<Extended>(k) * tick;
         const int32_t x = ClampPixel(RulerTickPixel(u, scale) - p);
         painter.fillRect(x, OverviewRows, 1, OverviewImageHeight - OverviewRows, green);
-        const QString label = FormatGeneral(u, 15);
+        const QString label = RulerLabel(k, ticks, Input.TimeFormat);
         const int32_t width = metrics.horizontalAdvance(label);
         painter.drawText(QRect(x - width / 2, RulerLabelTop, width, metrics.height()),
                          Qt::AlignLeft | Qt::AlignTop, label);

@@ -4,6 +4,7 @@
 // their peaks are mixed on the view's worker, band by band, and drawn where the columns are
 // when they are delivered. GUI thread only, but for the jobs.
 #include "audio/Grov.h"
+#include "audio/TimeFormat.h"
 #include "edit/EditHistory.h"
 #include "view/GridLines.h"
 #include <atomic>
@@ -26,6 +27,9 @@ struct TOverviewInput {
     Extended Scale = 0;
     bool WholeColumn = false; // each column's peaks over all the time it covers
     TGridLines Grid;
+    // The ruler's labels: their format and the rate its samples count at.
+    TTimeFormat TimeFormat = TTimeFormat::Seconds;
+    uint32_t Rate = 0;
 };
 
 class TOverviewPicture {

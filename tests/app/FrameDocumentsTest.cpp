@@ -63,7 +63,7 @@ protected:
 };
 
 TEST_F(FrameDocuments, NewMakesAnEmptyActiveDocumentInItsOwnWindow) {
-    Form.resize(900, 700); // room for the window at its full size
+    Form.resize(900, 700);
     QApplication::processEvents();
     Form.New1->trigger();
     ASSERT_EQ(Form.Documents.size(), 1u);
@@ -72,7 +72,8 @@ TEST_F(FrameDocuments, NewMakesAnEmptyActiveDocumentInItsOwnWindow) {
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(Form.MdiArea->subWindowList(), QList<QMdiSubWindow*>({window}));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("NoName"));
-    EXPECT_EQ(window->size(), QSize(702, 528));
+    // It fills the frame's area.
+    EXPECT_EQ(window->geometry(), Form.MdiArea->viewport()->rect());
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->testAttribute(Qt::WA_DeleteOnClose));
     EXPECT_EQ(Form.ActiveDocument(), document);
@@ -300,14 +301,16 @@ TEST_F(FrameDocuments, CommandsFollowTheActiveDocument) {
 }
 
 TEST_F(FrameDocuments, TheActiveDocumentsEditMenuSitsBetweenFileAndPlay) {
-    const QList<QAction*> bare{Form.File1->menuAction(), Form.E1->menuAction(),
+    const QList<QAction*> bare{Form.File1->menuAction(), Form.View1->menuAction(),
+                               Form.E1->menuAction(), Form.Window1->menuAction(),
                                Form.Help1->menuAction()};
     EXPECT_EQ(Form.MainMenu1->actions(), bare);
 
     TEditForm* first = Form.NewDocument();
     const auto withMenuOf = [this](TEditForm* Document) {
-        return QList<QAction*>{Form.File1->menuAction(), Document->MainMenu1->menuAction(),
-                               Form.E1->menuAction(), Form.Help1->menuAction()};
+        return QList<QAction*>{Form.File1->menuAction(),   Document->MainMenu1->menuAction(),
+                               Form.View1->menuAction(),   Form.E1->menuAction(),
+                               Form.Window1->menuAction(), Form.Help1->menuAction()};
     };
     EXPECT_EQ(first->MainMenu1->title(), QStringLiteral("編集(&E)"));
     EXPECT_EQ(Form.MainMenu1->actions(), withMenuOf(first));

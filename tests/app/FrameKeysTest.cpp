@@ -422,4 +422,27 @@ TEST_F(FrameKeys, SelectAllAndTheZoomKeys) {
     EXPECT_EQ(document->SecPerPixel, FitScale(document->DocLength, document->Image4->width()));
 }
 
+// The arrows move the cursor a grid step on the active document, with Shift the selection's
+// end; Ctrl+= zooms in as Ctrl++ does (the plus without Shift on most keyboards). Without a
+// document they do nothing.
+TEST_F(FrameKeys, TheArrowsMoveTheCursorAndCtrlEqualsZoomsIn) {
+    Press(QKeySequence(Qt::Key_Right));
+    TEditForm* document = NewDocumentWithSound(); // 2 s to 5 s on track 0, the cursor at 4 s
+    Press(QKeySequence(Qt::Key_Right));
+    EXPECT_EQ(document->Position.Get(), QuantizeSec(4.1L));
+    EXPECT_EQ(document->SelStart, QuantizeSec(4.1L));
+    EXPECT_EQ(document->SelEnd, QuantizeSec(4.1L));
+    Press(QKeySequence(Qt::Key_Left));
+    Press(QKeySequence(Qt::Key_Left));
+    EXPECT_EQ(document->Position.Get(), QuantizeSec(3.9L));
+    Press(QKeySequence(Qt::SHIFT | Qt::Key_Right));
+    Press(QKeySequence(Qt::SHIFT | Qt::Key_Right));
+    EXPECT_EQ(document->SelStart, QuantizeSec(3.9L));
+    EXPECT_EQ(document->SelEnd, QuantizeSec(4.1L));
+    EXPECT_TRUE(Form.ToolButton8->isEnabled()); // a range to copy
+    Press(QKeySequence(Qt::CTRL | Qt::Key_Equal));
+    EXPECT_EQ(document->SecPerPixel, 0.005L);
+    EXPECT_EQ(Form.ComboBox1->currentText(), QStringLiteral("0.005"));
+}
+
 } // namespace

@@ -48,7 +48,11 @@ TEST_F(FramePlacement, TheFirstStartHoldsADocumentWindowWhole) {
     ShowAndSettle(form);
     EXPECT_TRUE(form.screen()->availableGeometry().contains(form.geometry()));
     TEditForm* document = form.NewDocument();
-    EXPECT_EQ(form.WindowOf(document)->size(), DocumentWindowSize);
+    // The frame has room for a document of its design size, which fills it.
+    const QSize size = form.WindowOf(document)->size();
+    EXPECT_EQ(size, form.MdiArea->viewport()->size());
+    EXPECT_TRUE(size.width() >= DocumentWindowSize.width() &&
+                size.height() >= DocumentWindowSize.height());
     ExpectWholeInside(form, document);
 }
 

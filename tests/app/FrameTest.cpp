@@ -68,9 +68,10 @@ TEST(Frame, ApplicationTitleIsSorvane) {
 TEST(Frame, FileAndHelpMenusHoldTheirItemsInOrder) {
     TForm1 form;
     EXPECT_EQ(form.menuBar(), form.MainMenu1);
-    EXPECT_EQ(form.MainMenu1->actions(),
-              QList<QAction*>(
-                  {form.File1->menuAction(), form.E1->menuAction(), form.Help1->menuAction()}));
+    EXPECT_EQ(
+        form.MainMenu1->actions(),
+        QList<QAction*>({form.File1->menuAction(), form.View1->menuAction(), form.E1->menuAction(),
+                         form.Window1->menuAction(), form.Help1->menuAction()}));
     EXPECT_EQ(form.File1->title(), QStringLiteral("ファイル(&F)"));
     const QList<QAction*> file = form.File1->actions();
     ASSERT_EQ(file.size(), 10);

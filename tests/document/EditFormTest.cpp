@@ -314,12 +314,8 @@ TEST_F(EditForm, MenusCarryTheirCaptionsInOrder) {
     EXPECT_EQ(doc->MainMenu1->title(), "編集(&E)");
     EXPECT_EQ(edit, QStringList({"元に戻す(&U)", "やり直し(&R)", "-", "コピー(&C)", "張り付け(&P)",
                                  "切り取り(&K)", "削除(&D)", "クリア(&U)", "選択(&S)...",
-                                 "すべて選択(&A)", "分割(&T)", "-", "表示(&V)", "-",
-                                 "オプション(&O)..."}));
-    QStringList view;
-    for (QAction* a : doc->View1->actions())
-        view << a->text();
-    EXPECT_EQ(view, QStringList({"拡大(&I)", "縮小(&O)", "全体を表示(&F)", "選択範囲を表示(&S)"}));
+                                 "すべて選択(&A)", "分割(&T)", "-", "オプション(&O)..."}));
+    // The zoom commands are the frame's View menu's (FrameFirstHourTest).
     EXPECT_EQ(popup,
               QStringList({"コピー(&C)", "貼り付け(&P)", "切り取り(&C)", "削除(&D)", "クリア(&U)",
                            "選択(&S)...", "分割(&T)", "-", "オプション(&O)..."}));

@@ -56,8 +56,9 @@ TEST(OptionDialog, WindowAndControls) {
     TForm3 form;
     EXPECT_EQ(form.windowTitle(), QStringLiteral("オプション"));
     // Wider than 406 by the format group's column of the new rates and widths, taller by the
-    // row of the whole-column peaks.
-    EXPECT_EQ(form.size(), QSize(502, 277));
+    // row of the whole-column peaks, and by the display group's two rows of the time format
+    // and the fit on opening beside the output device's group.
+    EXPECT_EQ(form.size(), QSize(502, 349));
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
     EXPECT_FALSE(form.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     const QPoint middle = QGuiApplication::primaryScreen()->availableGeometry().center();

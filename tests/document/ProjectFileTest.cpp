@@ -257,6 +257,9 @@ TEST_F(HostileProjects, AreRefusedWithTheLineThatIsWrong) {
     const std::string historyLine = historyPart.substr(0, historyPart.find('\n'));
     const std::string count = historyLine.substr(historyLine.rfind(' ') + 1);
     const std::string pastCursor = "history " + std::to_string(std::stoi(count) + 1) + " " + count;
+    const std::string redoPart = valid.substr(valid.find("redoselection "));
+    const std::string redoLine = redoPart.substr(0, redoPart.find('\n') + 1);
+    const int64_t groupLine = LineOf(valid, "undoselection ");
     struct Case {
         const char* Name;
         std::string Text;
@@ -292,12 +295,19 @@ TEST_F(HostileProjects, AreRefusedWithTheLineThatIsWrong) {
         {"a negative length", Replace(valid, "clip 0,@0,0,", "clip 0,@0,-1,"), firstClip, "範囲外"},
         {"an infinite time", Replace(valid, "clip 0,@0,0,", "clip 0,@0,INF,"), firstClip, "数値"},
         {"a cursor past the history", Replace(valid, historyLine, pastCursor), history, "範囲外"},
-        {"more lines promised than given", Replace(valid, historyLine, "history 0 2000000000"), end,
-         "\"line\""},
+        // The first record after the lines given (a group's selection) is where a line was due.
+        {"more lines promised than given", Replace(valid, historyLine, "history 0 2000000000"),
+         groupLine, "\"line\""},
         {"a line of another kind", Replace(valid, ",DEL,", ",MOV,"), LineOf(valid, ",DEL,"),
          "種類"},
         {"a trailing blank", Replace(valid, "tracks 8", "tracks 8 "), LineOf(valid, "tracks"),
          "項目の数"},
+        {"a group's selection on a line that is no mark",
+         Replace(valid, "undoselection 0 ", "undoselection 1 "), groupLine, "グループの先頭"},
+        {"a group's selection without the one redo takes", Replace(valid, redoLine, ""),
+         groupLine + 1, "\"redoselection\""},
+        {"a group's selection of a mode there is not",
+         Replace(valid, "undoselection 0 1 ", "undoselection 0 6 "), groupLine, "範囲外"},
         {"a control character", Replace(valid, "tracks 8", "tracks\t8"), LineOf(valid, "tracks"),
          "制御文字"},
     };

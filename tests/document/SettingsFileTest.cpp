@@ -34,6 +34,10 @@ const QByteArray BufferCount = QByteArray::fromHex("836f8362837483409094"); // �
 const QByteArray View = QByteArray::fromHex("955c8ea6");                    // 表示
 const QByteArray Scroll = QByteArray::fromHex("8358834e838d815b838b");      // スクロール
 const QByteArray Peaks = QByteArray::fromHex("91538be68ad48373815b834e");   // 全区間ピーク
+const QByteArray TimeFormat = QByteArray::fromHex("8e9e8ad4955c8ea6");      // 時間表示
+const QByteArray FitOnOpen =
+    QByteArray::fromHex("8a4a82a282bd82c682ab915391cc955c8ea6"); // 開いたとき全体表示
+const QByteArray Device = QByteArray::fromHex("8f6f97cd8366836f83438358"); // 出力デバイス
 
 QByteArray Section(const QByteArray& Name, const char* Ending = "\r\n") {
     return '[' + Name + ']' + Ending;
@@ -199,8 +203,9 @@ TEST_F(SettingsFile, SavingWritesTheSevenKeysAndKeepsEveryOtherByte) {
     } cases[] = {
         {"new file: three sections in order, CR LF", std::nullopt, DocumentSettings{},
          Section(Edit) + Line(Tracks, "8") + Line(ShowGrid, "1") + Section(Play) +
-             Line(Intro, "3") + Line(BufferSize, "2048") + Line(BufferCount, "16") + Section(View) +
-             Line(Scroll, "1") + Line(Peaks, "0")},
+             Line(Intro, "3") + Line(BufferSize, "2048") + Line(BufferCount, "16") +
+             Line(Device, "default") + Section(View) + Line(Scroll, "1") + Line(Peaks, "0") +
+             Line(TimeFormat, "0") + Line(FitOnOpen, "0")},
         {"existing file with comments, other keys and sections",
          "; \x81\x7f comment\r\n" + Section(Edit) + "Other=abc\r\n" + Tracks + " = 4 \r\n\r\n" +
              Section("Mine") + "x = y\r\n" + Section(Play) + Line(Intro, "7") +
@@ -209,13 +214,15 @@ TEST_F(SettingsFile, SavingWritesTheSevenKeysAndKeepsEveryOtherByte) {
          "; \x81\x7f comment\r\n" + Section(Edit) + "Other=abc\r\n" + Tracks + " =12\r\n" +
              Line(ShowGrid, "0") + "\r\n" + Section("Mine") + "x = y\r\n" + Section(Play) +
              Line(Intro, "2.5") + Line(BufferCount, "16") + Line(BufferSize, "4096") +
-             Section(View) + Line(Scroll, "0") + Line(Peaks, "1")},
+             Line(Device, "default") + Section(View) + Line(Scroll, "0") + Line(Peaks, "1") +
+             Line(TimeFormat, "0") + Line(FitOnOpen, "0")},
         {"LF file without a last line ending", Section(View, "\n") + Line(Scroll, "1", ""),
          settings,
          Section(View, "\n") + Line(Scroll, "0", "\n") + Line(Peaks, "1", "\n") +
-             Section(Edit, "\n") + Line(Tracks, "12", "\n") + Line(ShowGrid, "0", "\n") +
-             Section(Play, "\n") + Line(Intro, "2.5", "\n") + Line(BufferSize, "4096", "\n") +
-             Line(BufferCount, "16", "\n")},
+             Line(TimeFormat, "0", "\n") + Line(FitOnOpen, "0", "\n") + Section(Edit, "\n") +
+             Line(Tracks, "12", "\n") + Line(ShowGrid, "0", "\n") + Section(Play, "\n") +
+             Line(Intro, "2.5", "\n") + Line(BufferSize, "4096", "\n") +
+             Line(BufferCount, "16", "\n") + Line(Device, "default", "\n")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -357,7 +364,8 @@ TEST_F(SettingsFile, ALargeFileIsReadAndWrittenWithEveryOtherLineKept) {
     EXPECT_TRUE(ReadAll(FilePath) ==
                 Section(Edit) + users + Line(Tracks, "5") + Line(ShowGrid, "1") + Section(Play) +
                     users + Line(BufferCount, "4") + Line(Intro, "3") + Line(BufferSize, "2048") +
-                    Section(View) + Line(Scroll, "1") + Line(Peaks, "0"));
+                    Line(Device, "default") + Section(View) + Line(Scroll, "1") + Line(Peaks, "0") +
+                    Line(TimeFormat, "0") + Line(FitOnOpen, "0"));
 }
 
 TEST_F(SettingsFile, SavingCreatesMissingFoldersAndReportsAFileItCannotWrite) {

@@ -9,7 +9,7 @@
 # command line) closing the edited document answers Yes to the close question, which goes
 # straight to the save dialog since the document's own file is its source.
 # Usage: EndToEndTest.sh <path of the sorvane executable>
-#            [menus|argument|shortcuts|mix|recovery|formats]
+#            [menus|argument|shortcuts|mix|recovery|formats|firsthour]
 #   menus      every command through the menus (the default)
 #   argument   the file named on the command line instead of File > Open
 #   shortcuts  every command through its keyboard shortcut
@@ -22,10 +22,16 @@
 #              1 s to 2 s of it deleted and the MP3's second pasted at its end; saved as FLAC
 #              through the save dialog and checked against sox's edit of the FLAC and
 #              ffmpeg's decoding of the MP3
+#   firsthour  what a newcomer meets first, with the file on the command line: undo brings
+#              back the selection the cut ran with; the options' time format relabels the
+#              ruler and is kept in the settings file; their test button plays a tone into the
+#              file that this run's ALSA configuration puts behind "default"; the recent files
+#              open in this first session; a project whose source moved is located, kept by
+#              the close question's Yes, and opens again without asking
 set -euo pipefail
 app=$(realpath "$1")
 mode=${2:-menus}
-case $mode in menus | argument | shortcuts | mix | recovery | formats) ;; *) echo "unknown mode: $mode" >&2; exit 2 ;; esac
+case $mode in menus | argument | shortcuts | mix | recovery | formats | firsthour) ;; *) echo "unknown mode: $mode" >&2; exit 2 ;; esac
 here=$(cd "$(dirname "$0")" && pwd)
 by_keys=0
 [[ $mode == shortcuts || $mode == recovery || $mode == formats ]] && by_keys=1
@@ -201,8 +207,19 @@ pids+=($!)
 # Placed and sized from the start by the toolkit's -geometry option: a window the test moved
 # after it appeared may not yet know where it is when the first clicks arrive.
 args=(-geometry 1000x740+0+0)
+# A program beside an empty folder keeps its settings there: a copy of its own makes this run
+# a first session, whatever runs before it left beside the build's.
+if [[ $mode == firsthour ]]; then
+    mkdir "$work/bin"
+    cp "$app" "$work/bin/sorvane"
+    app=$work/bin/sorvane
+fi
+# The sound output: "default" into a file, as the tests route ALSA.
+tone=$work/tone.raw
+printf 'pcm.!default {\n    type file\n    slave.pcm { type null }\n    file "%s"\n    format "raw"\n}\n' \
+    "$tone" >"$work/asound.conf"
 start_app() {
-    HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data "$app" "$@" >>"$work/app.log" 2>&1 &
+    ALSA_CONFIG_PATH=$work/asound.conf HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data "$app" "$@" >>"$work/app.log" 2>&1 &
     app_pid=$!
     pids+=($app_pid)
     watched=$app_pid
@@ -214,7 +231,7 @@ frame_window() { for w in $(titled_windows); do [[ $(width_of "$w") -ge 900 ]] &
 box_window() { for w in $(titled_windows); do [[ $(width_of "$w") -lt 900 ]] && echo "$w"; done; return 0; }
 frame_shown() { [[ -n $(frame_window) ]]; }
 box_shown() { [[ -n $(box_window) ]]; }
-[[ $mode == argument || $mode == recovery || $mode == mix ]] && args+=("$src")
+[[ $mode == argument || $mode == recovery || $mode == mix || $mode == firsthour ]] && args+=("$src")
 start_app "${args[@]}"
 wait_for "the frame window" frame_shown
 frame=$(frame_window | head -1)
@@ -256,7 +273,7 @@ if [[ $mode == formats ]]; then
     frame_key ctrl+w
     wait_for "the MP3's window to close" bash -c "import -window $frame '$work/closed.png' && ! python3 '$here/locate_view.py' '$work/closed.png'"
 fi
-[[ $mode == argument || $mode == recovery || $mode == mix ]] || open_by_dialog "$src"
+[[ $mode == argument || $mode == recovery || $mode == mix || $mode == firsthour ]] || open_by_dialog "$src"
 find_view
 lane=$((oy + 100)) # the first lane lies under the 100-pixel overview; 0.01 s a pixel
 x_at() { echo $((ox + $1)); }
@@ -265,6 +282,101 @@ view="500x70+$ox+$lane" # the first lane, 0 s to 5 s
 xdotool windowactivate --sync "$frame" 2>/dev/null || xdotool windowfocus --sync "$frame"
 # The name box's completion list goes with the dialog.
 wait_for "the frame alone" frame_alone
+
+if [[ $mode == firsthour ]]; then
+    rest() { move_to "$(x_at 600)" $((lane + 200)); }
+    # Undo brings back the selection the cut ran with: 1 s to 2 s selected, cut, a click at
+    # 3 s that leaves a cursor only, then undo; inside the range the lane shows inverted again.
+    shot "$work/start.png"
+    point "$(x_at 100)" $((lane + 10)) mousedown 1
+    for x in 120 150 180 200; do move_to "$(x_at $x)" $((lane + 10)); done
+    xdotool mouseup 1
+    inside="80x60+$(x_at 110)+$((lane + 5))"
+    wait_for "the selection" changed_since "$work/start.png" "$inside"
+    shot "$work/selected.png"
+    frame_key ctrl+x
+    wait_for "the cut" changed_since "$work/selected.png" "$view"
+    shot "$work/cut.png"
+    point "$(x_at 300)" $((lane + 10)) click 1
+    wait_for "the cursor at 3 s" changed_since "$work/cut.png" "1x60+$(x_at 299)+$((lane + 5))"
+    frame_key ctrl+z
+    wait_for "undo to bring back the selection" same_as "$work/selected.png" "$inside"
+
+    # The options: the time format as hours to milliseconds, and the test button's tone.
+    rest
+    ruler="500x15+$ox+$((oy + 85))"
+    shot "$work/seconds.png"
+    open_menu e
+    choose o
+    wait_for "the options dialog" window_named '^オプション$'
+    options=$(window_named '^オプション$' | head -1)
+    # The time format's box, then its second choice from the list.
+    xdotool mousemove --window "$options" 168 298 click 1
+    wait_for "the time formats' list" menus_open 1
+    key Down
+    choose Return
+    # The test button: half a second of tone, 16-bit stereo, whole in the file.
+    xdotool mousemove --window "$options" 309 250 click 1
+    wait_for "the test tone" bash -c "[[ \$(stat -c %s '$tone' 2>/dev/null) -eq 88200 ]]"
+    xdotool mousemove --window "$options" 392 328 click 1
+    wait_for "the options dialog to close" no_window_named '^オプション$'
+    xdotool windowactivate --sync "$frame" 2>/dev/null || xdotool windowfocus --sync "$frame"
+    wait_for "the ruler in the new format" changed_since "$work/seconds.png" "$ruler"
+    settings=$(find "$work" -name sorvane.ini | head -1)
+    [[ -n $settings ]] || fail "no settings file"
+    iconv -f SHIFT_JIS -t UTF-8 "$settings" | tr -d '\r' | grep -qx '時間表示=1' ||
+        fail "the settings file does not keep the time format"
+
+    # Kept as a project, closed, its source moved away.
+    frame_key ctrl+s
+    wait_for "the project's save dialog" window_named '^名前を付けて保存$'
+    xdotool type --delay 20 "$work/take.sorvane"
+    key Return
+    wait_for "the save dialog to close" no_window_named '名前を付けて保存'
+    wait_for "the project" test -s "$work/take.sorvane"
+    closed() { import -window "$frame" "$work/closed.png" && ! python3 "$here/locate_view.py" "$work/closed.png"; }
+    frame_key ctrl+w
+    wait_for "the document to close" closed
+    mkdir "$work/moved"
+    mv "$src" "$work/moved/source.wav"
+
+    # The recent files of this first session: the project, which asks for its source.
+    open_menu f
+    key r
+    wait_for "the recent files" menus_open 2
+    choose 1
+    wait_for "the missing source's box" box_shown
+    box=$(box_window | head -1)
+    xdotool windowfocus --sync "$box" 2>/dev/null || true
+    key alt+l
+    wait_for "the source's dialog" window_named '^開く$'
+    xdotool type --delay 20 "$work/moved/source.wav"
+    key Return
+    wait_for "the source's dialog to close" no_window_named '^開く$'
+    find_view
+    # The new place is a change to the project: closing asks, and Yes keeps it there.
+    frame_key ctrl+w
+    wait_for "the close question" box_shown
+    box=$(box_window | head -1)
+    xdotool windowfocus --sync "$box" 2>/dev/null || true
+    key y
+    wait_for "the document to close" closed
+    grep -q "$work/moved/source.wav" "$work/take.sorvane" ||
+        fail "the project does not keep the source's new place"
+    # Opened again from the recent files, it asks nothing.
+    open_menu f
+    key r
+    wait_for "the recent files" menus_open 2
+    choose 1
+    find_view
+    box_shown && fail "the project asked for its source again"
+    frame_key ctrl+q
+    for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$app_pid" 2>/dev/null && fail "the program did not quit"
+    wait "$app_pid" || fail "the program exited with status $?"
+    echo "end to end (firsthour): selection undone, time format, device test, recent files, moved source kept"
+    exit 0
+fi
 
 if [[ $mode == formats ]]; then
     # 1 s to 2 s of the FLAC deleted; the MP3's second pasted at the end, now 4 s.

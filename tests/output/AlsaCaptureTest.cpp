@@ -1,6 +1,7 @@
 // Plays through the real ALSA library, whose "default" PCM this program's own ALSA
 // configuration routes into a file (the "file" plugin over the "null" PCM).
 #include "OutputTestSupport.h"
+#include "output/AlsaDevices.h"
 #include "output/AlsaWaveOut.h"
 #include "output/LowLVPCM.h"
 
@@ -325,6 +326,51 @@ TEST(AlsaDevice, PcmThatFailsWhilePlayingEndsPlaybackWithOneReport) {
     EXPECT_EQ(recoveries, TAlsaWaveOut::MaxFailedRecoveries);
 }
 
+// The devices a user chooses from: "default" first, then the sound servers' and the cards'
+// outputs that ALSA hints at, with its descriptions; the configuration's other PCMs are not
+// outputs a user means.
+TEST(AlsaDevices, DefaultComesFirstThenTheServersThenTheCards) {
+    const std::vector<TOutputDevice> devices = ListOutputDevices();
+    ASSERT_GE(devices.size(), 3u);
+    EXPECT_EQ(devices[0].Name, "default");
+    EXPECT_EQ(devices[0].Description, "Into a file, for the tests");
+    EXPECT_EQ(devices[1].Name, "pulse");
+    EXPECT_EQ(devices[1].Description, "A sound server of the tests");
+    EXPECT_EQ(devices[2].Name, "pipewire");
+    for (size_t i = 3; i < devices.size(); ++i)
+        EXPECT_EQ(devices[i].Name.rfind("sysdefault:CARD=", 0), 0u) << devices[i].Name;
+    for (const TOutputDevice& device : devices) {
+        EXPECT_NE(device.Name, "sorvane_named") << "a PCM of the configuration's own";
+        EXPECT_EQ(device.Description.find('\n'), std::string::npos);
+    }
+}
+
+// A component told a device's name plays there, whatever its device number says.
+TEST(AlsaDevices, AComponentPlaysOnTheDeviceItIsNamed) {
+    const fs::path named = ScratchDir / "named.raw";
+    fs::remove(named);
+    fs::remove(CaptureFile);
+    TEventLog log;
+    {
+        TLowLVPCM pcm;
+        pcm.SetnChannels(1);
+        pcm.SetwBitsPerSample(8);
+        pcm.SetnSamplesPerSec(22050);
+        pcm.SetBufferSize(4096);
+        pcm.SetNumOfBuffers(4);
+        pcm.SetDeviceName("sorvane_named");
+        EXPECT_EQ(pcm.DeviceName(), "sorvane_named");
+        log.Attach(pcm, MakeBlocks(5, 4096, 1000));
+        pcm.Play();
+        ASSERT_TRUE(log.WaitFor("PlayEnd"));
+    }
+    std::ifstream in(named, std::ios::binary);
+    const std::vector<uint8_t> captured{std::istreambuf_iterator<char>(in),
+                                        std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(captured == Concat(log.Blocks()));
+    EXPECT_FALSE(fs::exists(CaptureFile)); // nothing went to "default"
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -341,6 +387,25 @@ int main(int argc, char** argv) {
                           << CaptureFile.string()
                           << "\"\n"
                              "    format \"raw\"\n"
+                             "    hint { show on description \"Into a file, for the tests\" }\n"
+                             "}\n"
+                             // Outputs a user chooses by name, as the options list them.
+                             "pcm.pipewire {\n"
+                             "    type null\n"
+                             "    hint { show on description \"Another server\" }\n"
+                             "}\n"
+                             "pcm.pulse {\n"
+                             "    type null\n"
+                             "    hint { show on description \"A sound server\nof the tests\" }\n"
+                             "}\n"
+                             "pcm.sorvane_named {\n"
+                             "    type file\n"
+                             "    slave.pcm { type null }\n"
+                             "    file \""
+                          << (ScratchDir / "named.raw").string()
+                          << "\"\n"
+                             "    format \"raw\"\n"
+                             "    hint { show on description \"Named\" }\n"
                              "}\n"
                              // Two channels bound to one slave: no other count.
                              "pcm.sorvane_stereo_only {\n"

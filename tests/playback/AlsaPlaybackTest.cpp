@@ -5,13 +5,19 @@
 #include "PlayToEnd.h"
 #include "PlaybackTestSupport.h"
 #include "SettingsScope.h"
+#include "WaitUntil.h"
 #include "WavFixture.h"
 #include "audio/UWavFmt.h"
+#include "document/DocumentTexts.h"
 #include "document/OutputNotifications.h"
+#include "document/OutputTest.h"
 #include "document/UEditForm.h"
+#include "document/UOption.h"
 #include "output/AlsaWaveOut.h"
 #include "output/LowLVPCM.h"
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -34,6 +40,7 @@ namespace fs = std::filesystem;
 fs::path ScratchDir;
 fs::path CaptureFile;
 fs::path Capture32File;
+fs::path ToneFile;
 
 std::vector<uint8_t> ReadFile(const fs::path& Path) {
     std::ifstream in(Path, std::ios::binary);
@@ -159,6 +166,87 @@ TEST(AlsaPlayback, TheDeviceFailureBoxShowsAlsasReason) {
     RemoveOutputNotifications();
 }
 
+// The options dialog's test button: the tone goes to the device named in the box, through the
+// sound library a document plays through, and nowhere else.
+TEST(AlsaPlayback, TheOptionsTestButtonPlaysAToneOnTheDeviceChosen) {
+    fs::remove(ToneFile);
+    fs::remove(CaptureFile);
+    TForm3 dialog;
+    // Listed, "default" first.
+    ASSERT_GE(dialog.ComboBox2->count(), 1);
+    EXPECT_EQ(dialog.ComboBox2->itemData(0).toString(), QStringLiteral("default"));
+    dialog.ComboBox2->setEditText(QStringLiteral("sorvane_tone"));
+    EXPECT_EQ(dialog.DeviceName(), "sorvane_tone");
+    dialog.Button1->click();
+    ASSERT_NE(dialog.Tone(), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return !dialog.Tone()->Playing(); }, std::chrono::seconds(10)));
+    const std::vector<uint8_t> tone = ReadFile(ToneFile);
+    ASSERT_EQ(tone.size(), size_t{TOutputTest::ToneFrames} * 4);
+    for (uint32_t i = 0; i < TOutputTest::ToneFrames; ++i)
+        for (uint32_t channel = 0; channel < 2; ++channel) {
+            const size_t at = (size_t{i} * 2 + channel) * 2;
+            const auto sample = static_cast<int16_t>(tone[at] | tone[at + 1] << 8);
+            ASSERT_EQ(sample, TOutputTest::ToneSample(i)) << "frame " << i;
+        }
+    // A tone, not silence: a quarter of full scale at its loudest.
+    int loudest = 0;
+    for (uint32_t i = 0; i < TOutputTest::ToneFrames; ++i)
+        loudest = std::max(loudest, std::abs(int{TOutputTest::ToneSample(i)}));
+    EXPECT_GE(loudest, TOutputTest::Amplitude - 8);
+    EXPECT_FALSE(fs::exists(CaptureFile));
+    // Again, from its start.
+    dialog.Button1->click();
+    ASSERT_TRUE(WaitUntil([&] { return !dialog.Tone()->Playing(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(ReadFile(ToneFile), tone);
+}
+
+// A device that cannot be used, tested from the options: the output's own box, which says what
+// to try, with ALSA's reason as its detail.
+TEST(AlsaPlayback, ATestOfADeviceThatCannotBeUsedSaysWhatToTry) {
+    InstallOutputNotifications();
+    {
+        TForm3 dialog;
+        dialog.ComboBox2->setEditText(QStringLiteral("sorvane_missing"));
+        TBoxWatcher boxes;
+        testing::internal::CaptureStderr();
+        dialog.Button1->click();
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(boxes.Shown.size(), 1u);
+        EXPECT_EQ(boxes.Shown[0].Text, QStringLiteral("Wave デバイスを使用できません"));
+        EXPECT_EQ(boxes.Shown[0].Informative, DeviceUnavailableAdvice);
+        EXPECT_EQ(boxes.Shown[0].Detail.toStdString().rfind(
+                      "ALSA snd_pcm_open on \"sorvane_missing\": ", 0),
+                  0u)
+            << boxes.Shown[0].Detail.toStdString();
+        EXPECT_FALSE(dialog.Tone()->Playing());
+    }
+    RemoveOutputNotifications();
+}
+
+// A document plays on the device its options name.
+TEST(AlsaPlayback, ADocumentPlaysOnTheDeviceItsOptionsName) {
+    testwav::TempDir dir;
+    const TSettingsScope settings(dir);
+    fs::remove(ToneFile);
+    fs::remove(CaptureFile);
+    TEditForm doc;
+    const std::string path =
+        dir.Write("s.wav", testwav::Canonical(2, 44100, 16, testwav::Pattern(2, 16, 22050)));
+    doc.SetSource(FindOrOpenSource(path));
+    DocumentSettings options = doc.Options();
+    options.OutputDevice = "sorvane_tone";
+    doc.TakeOptions(options);
+    EXPECT_EQ(doc.LowLVPCM1->DeviceName(), "sorvane_tone");
+    doc.PlayCommand(0);
+    ASSERT_TRUE(PlayToEnd(doc, std::chrono::seconds(10)));
+    // The half second, there and not on "default" (the last frames of a document's play may
+    // stop short of its end by a frame or two).
+    const size_t played = ReadFile(ToneFile).size();
+    EXPECT_GE(played, size_t{22050 - 4} * 4);
+    EXPECT_LE(played, size_t{22050} * 4);
+    EXPECT_FALSE(fs::exists(CaptureFile));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -167,6 +255,7 @@ int main(int argc, char** argv) {
     ScratchDir = dirTemplate;
     CaptureFile = ScratchDir / "capture.raw";
     Capture32File = ScratchDir / "capture32.raw";
+    ToneFile = ScratchDir / "tone.raw";
     const int result = RunPlaybackTests(argc, argv, [] {
         const fs::path config = ScratchDir / "asound.conf";
         std::ofstream(config) << "pcm.!default {\n"
@@ -189,6 +278,15 @@ int main(int argc, char** argv) {
                               << "\"\n"
                                  "        format \"raw\"\n"
                                  "    }\n"
+                                 "}\n"
+                                 // A device chosen by name in the options.
+                                 "pcm.sorvane_tone {\n"
+                                 "    type file\n"
+                                 "    slave.pcm { type null }\n"
+                                 "    file \""
+                              << ToneFile.string()
+                              << "\"\n"
+                                 "    format \"raw\"\n"
                                  "}\n";
         setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
     });
