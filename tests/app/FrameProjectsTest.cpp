@@ -7,6 +7,7 @@
 #include "BoxWatcher.h"
 #include "DocumentMix.h"
 #include "FileDialogAnswers.h"
+#include "FirstVersionProject.h"
 #include "HostileFiles.h"
 #include "ModalDriver.h"
 #include "RunCommand.h"
@@ -510,8 +511,8 @@ protected:
         testwav::WriteFile(Take, Original);
         testwav::WriteFile(Dir.Path("kept/take.wav"), Original);
         // A recording of an hour ago: its hash, once known, is kept while the file stays.
-        std::filesystem::last_write_time(
-            Take, std::filesystem::last_write_time(Take) - std::chrono::hours(1));
+        std::filesystem::last_write_time(Take, std::filesystem::last_write_time(Take) -
+                                                   std::chrono::hours(1));
         Form.OpenNativeFiles({Take});
         TEditForm& doc = *Form.Documents.back();
         Edit(doc);
@@ -600,13 +601,7 @@ TEST_F(ChangedMiddle, IsFoundWhenAJournalBegunFromTheProjectIsRecovered) {
 
 // A project of the first version has no whole hash: its sources take the quick check alone.
 TEST_F(ChangedMiddle, AFirstVersionProjectStillOpensWithTheQuickCheck) {
-    std::string text = ProjectText();
-    text.replace(0, text.find('\n'), "sorvane-project 1");
-    const size_t at = text.find("\nsource 0 ") + 1;
-    size_t field = at;
-    for (int i = 0; i < 4; ++i)
-        field = text.find(' ', field) + 1;
-    text.erase(field, text.find(' ', field) + 1 - field); // the hash
+    const std::string text = AsFirstVersionProject(ProjectText());
     testwav::WriteFile(Dir.Path("p/old.sorvane"), Bytes(text.begin(), text.end()));
     ChangeMiddle();
     TBoxWatcher watcher;

@@ -197,6 +197,11 @@ TEST_F(BrokenJournal, AFolderThatCannotBeMadeIsToldOnceAndTriedAgainAtEachComman
     TBoxWatcher watcher;
     Doc->BeginJournal();
     ASSERT_NE(Doc->Journal, nullptr);
+    // Nothing to lose yet: no file is needed, nothing is told.
+    EXPECT_TRUE(Doc->Journal->Healthy());
+    EXPECT_TRUE(watcher.Shown.empty());
+
+    Delete(0.1L, 0.2L); // the first change needs the file, which cannot be made
     EXPECT_FALSE(Doc->Journal->Healthy());
     ASSERT_EQ(watcher.Shown.size(), 1u);
     EXPECT_EQ(watcher.Shown[0].Text, JournalBrokenText.arg(QString::fromStdString(folder)));
@@ -215,7 +220,7 @@ TEST_F(BrokenJournal, AFolderThatCannotBeMadeIsToldOnceAndTriedAgainAtEachComman
     EXPECT_EQ(watcher.Shown.size(), 1u);
     EXPECT_EQ(Note().text(), JournalBackStatus);
     EXPECT_FALSE(Note().isHidden());
-    // Begun again from the document as it is: both deletes are in its snapshot.
+    // Begun again from the document as it is: every delete is in its snapshot.
     const TJournalContent content = ReadJournal(Doc->Journal->Path());
     EXPECT_EQ(content.Snapshot.Cursor, Doc->History.Cursor);
     EXPECT_EQ(content.Snapshot.Clips.size(), Doc->Tracks[0]->Clips.size());

@@ -3,6 +3,7 @@
 // group marks, the project file and the recovery journal keep them in records of their own, so
 // they come back after a reopen and after a crash too. Real WAV files, real files on disk.
 #include "EditCommandsFixture.h"
+#include "FirstVersionProject.h"
 #include "document/JournalReplay.h"
 #include "edit/EditTexts.h"
 #include "files/FilesTexts.h"
@@ -130,8 +131,7 @@ TEST_F(SelectionHistory, AProjectKeepsTheSelectionsOfItsGroups) {
     ExpectSelection(again, Record(SelTrack, 0, 1.0L, 2.0L, {0}));
 
     // A project written before the records opens, and its undo leaves the selection alone.
-    std::string old(text.begin(), text.end());
-    old.replace(0, old.find('\n'), "sorvane-project 1");
+    std::string old = AsFirstVersionProject(std::string(text.begin(), text.end()));
     while (old.find("undoselection") != std::string::npos) {
         const size_t at = old.find("undoselection");
         old.erase(at, old.find("end\n") - at);

@@ -468,6 +468,11 @@ if (( by_keys )); then frame_key ctrl+z; else
     open_menu e
     choose Return
 fi
+# Undo brings back the selection the drag ran with, its range; a click back at 3 s leaves the
+# lane as it was before the drag.
+wait_for "undo to select the ramp's range" changed_since "$work/before.png" "$area" 20
+point "$(x_at 300)" $((lane + 10)) click 1
+rest
 wait_for "undo to bring the lane back" same_as "$work/before.png" "$area"
 fi
 
