@@ -177,7 +177,7 @@ TEditForm* TForm1::OpenFile(const std::string& Name) {
     TEditForm* document = CreateDocument();
     document->SetSource(source);
     // The whole document in view, where the options ask for it; its window has its size.
-    if (document->FitOnOpen) document->AutoScale();
+    if (document->Options().FitOnOpen) document->AutoScale();
     document->BeginJournal();
     AddRecentFile(Name);
     return document;

@@ -208,7 +208,6 @@ DocumentSettings TEditForm::Options() const {
     options.OutBufferSize = OutBufferSize;
     options.OutBufferCount = OutBufferCount;
     options.TimeFormat = TimeFormat;
-    options.FitOnOpen = FitOnOpen;
     options.OutputDevice = OutputDevice;
     return options;
 }
@@ -231,7 +230,6 @@ void TEditForm::TakeOptions(const DocumentSettings& Options) {
         OutBufferCount = Options.OutBufferCount;
         // The ruler's labels follow it: the view is redrawn after the change.
         TimeFormat = Options.TimeFormat;
-        FitOnOpen = Options.FitOnOpen;
         OutputDevice = Options.OutputDevice;
         // The system's default is the device number's own ("default" for WAVE_MAPPER).
         LowLVPCM1->SetDeviceName(OutputDevice == DocumentSettings{}.OutputDevice ? std::string()

@@ -192,8 +192,6 @@ public:
     bool WholeColumnPeaks = DocumentSettings{}.WholeColumnPeaks;
     // How the status bar, the ruler and the selection dialog show times.
     TTimeFormat TimeFormat = DocumentSettings{}.TimeFormat;
-    // The document shows its whole length when it opens a file.
-    bool FitOnOpen = DocumentSettings{}.FitOnOpen;
     // The ALSA device the document plays on.
     std::string OutputDevice = DocumentSettings{}.OutputDevice;
     std::function<void()> OnCommandStateChanged;

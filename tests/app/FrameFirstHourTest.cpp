@@ -162,7 +162,7 @@ TEST_F(FrameFirstHour, ANewDocumentFillsTheFrameAndCanShowItsWholeLength) {
     WriteSettingsFile(options);
     Form.OpenNativeFiles({take});
     TEditForm* fitted = Form.Documents.back();
-    EXPECT_TRUE(fitted->FitOnOpen);
+    EXPECT_TRUE(fitted->Options().FitOnOpen);
     EXPECT_EQ(fitted->SecPerPixel, FitScale(fitted->DocLength, fitted->Image4->width()));
     EXPECT_EQ(fitted->ScrollBar1->maximum(), 0);
 }
