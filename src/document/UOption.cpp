@@ -26,7 +26,7 @@ namespace {
 // Wider than the three groups need by a column of the format group, for the rates and widths
 // beyond 44,100 Hz and 16 bits.
 constexpr int FormatColumn = 96;
-// Taller than the spec's 257 by the display group's two new rows and the output group.
+// Taller than the first layout's 257 by the display group's two new rows and the output group.
 constexpr QSize ClientSize(406 + FormatColumn, 349);
 constexpr int ShownDigits = 15;
 // Grid intervals and scales below this would draw a line or a pixel per sample and less.

@@ -29,18 +29,6 @@ protected:
         Clipboard->Clear();
         TShownDocument::TearDown();
     }
-    // Seconds of 11,025 Hz 8-bit mono sound on track Track.
-    void Lay(int Track, Extended Seconds) {
-        testwav::Bytes samples;
-        for (int i = 0; i < static_cast<int>(Seconds * 11025); ++i)
-            samples.push_back(static_cast<uint8_t>(128 + (i % 64) - 32));
-        const std::string path = Dir.Write("t" + std::to_string(++Files) + ".wav",
-                                           testwav::Canonical(1, 11025, 8, samples));
-        Doc->LaySourceOn(Track, FindOrOpenSource(path));
-        Doc->OutputFormat.Assign(MakeWavFmt(1, 11025, 8));
-        Doc->UpdateLength();
-        Doc->FormPaint();
-    }
     QString Panel(int I) const { return Doc->StatusPanels[I]->text(); }
     // The press at content x, lane y; times are 0.01 s a pixel.
     void Press(QWidget* Image, int X, int Y, Qt::KeyboardModifiers Keys = {}) {

@@ -27,19 +27,6 @@ constexpr QRgb Black = 0xFF000000;
 
 class Mouse : public TShownDocument {
 protected:
-    // Seconds of 11,025 Hz 8-bit mono sound on track Track.
-    void Lay(int Track, Extended Seconds) {
-        testwav::Bytes samples;
-        for (int i = 0; i < static_cast<int>(Seconds * 11025); ++i)
-            samples.push_back(static_cast<uint8_t>(128 + (i % 64) - 32));
-        const std::string path = Dir.Write("t" + std::to_string(++Files) + ".wav",
-                                           testwav::Canonical(1, 11025, 8, samples));
-        Doc->LaySourceOn(Track, FindOrOpenSource(path));
-        Doc->OutputFormat.Assign(MakeWavFmt(1, 11025, 8));
-        Doc->UpdateLength();
-        Doc->FormPaint();
-    }
-
     static void Press(QWidget* Image, int X, int Y, Qt::MouseButton Button = Qt::LeftButton) {
         QTest::mousePress(Image, Button, {}, QPoint(X, Y));
     }

@@ -1,10 +1,11 @@
 #pragma once
 // A document window shown at its design size on the offscreen platform, for the tests of the
 // view and the mouse: a track area of 637 × 347 under an overview of 653 × 100, a test device
-// for the sound, and a settings file in the test's own folder.
+// for the sound, a settings file in the test's own folder, and short sources laid on tracks.
 #include "SettingsScope.h"
 #include "TestWaveOut.h"
 #include "WavFixture.h"
+#include "audio/UOnsetu.h"
 #include "document/UEditForm.h"
 #include "view/ImageView.h"
 #include <QApplication>
@@ -28,6 +29,18 @@ protected:
     void TearDown() override {
         Doc->PopupMenu1->hide();
         Doc.reset();
+    }
+    // Seconds of 11,025 Hz 8-bit mono sound on track Track.
+    void Lay(int Track, Extended Seconds) {
+        testwav::Bytes samples;
+        for (int i = 0; i < static_cast<int>(Seconds * 11025); ++i)
+            samples.push_back(static_cast<uint8_t>(128 + (i % 64) - 32));
+        const std::string path = Dir.Write("t" + std::to_string(++Files) + ".wav",
+                                           testwav::Canonical(1, 11025, 8, samples));
+        Doc->LaySourceOn(Track, FindOrOpenSource(path));
+        Doc->OutputFormat.Assign(MakeWavFmt(1, 11025, 8));
+        Doc->UpdateLength();
+        Doc->FormPaint();
     }
 
     testwav::TempDir Dir;
